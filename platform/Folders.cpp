@@ -1,0 +1,133 @@
+#include "Folders.h"
+
+#include "FileUtil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const bool UsePerUserFolders = true;
+
+namespace {
+
+std::mutex g_overrideMutex;
+std::string g_appFolderOverride;
+
+std::string envValue(const char* name) {
+    // Values of any length are taken whole.
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+} // namespace
+
+namespace plat {
+
+void setAppFolderOverride(const std::string& folder) {
+    std::lock_guard<std::mutex> g(g_overrideMutex);
+    g_appFolderOverride = excludeTrailingSlash(folder);
+}
+
+std::string homeFolder() {
+    std::string h = envValue("HOME");
+    if (!h.empty())
+        return excludeTrailingSlash(h);
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return excludeTrailingSlash(pw->pw_dir);
+    return "/tmp";
+}
+
+std::string configFolder() {
+    std::string c = envValue("XDG_CONFIG_HOME");
+    if (!c.empty() && isAbsolutePath(c))
+        return excludeTrailingSlash(c);
+    return homeFolder() + "/.config";
+}
+
+std::string runtimeFolder(std::string* err) {
+    std::string base = envValue("XDG_RUNTIME_DIR");
+    std::string dir;
+    if (!base.empty() && isAbsolutePath(base) && dirExists(base))
+        dir = excludeTrailingSlash(base) + "/torvex";
+    else
+        dir = "/tmp/torvex-" + std::to_string(getuid());
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (err)
+            *err = "cannot create the runtime folder " + dir + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (err)
+            *err = "the runtime folder " + dir + " is not a folder";
+        return {};
+    }
+    if (st.st_uid != getuid()) {
+        if (err)
+            *err = "the runtime folder " + dir + " belongs to another user";
+        return {};
+    }
+    if ((st.st_mode & 077) != 0) {
+        if (err)
+            *err = "the runtime folder " + dir + " is open to other users";
+        return {};
+    }
+    return dir;
+}
+
+} // namespace plat
+
+std::string GetAppFolder() {
+    {
+        std::lock_guard<std::mutex> g(g_overrideMutex);
+        if (!g_appFolderOverride.empty())
+            return g_appFolderOverride;
+    }
+    std::string buf(4096, '\0');
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n <= 0)
+        return plat::currentFolder();
+    buf.resize(static_cast<size_t>(n));
+    return plat::excludeTrailingSlash(plat::extractFileDir(buf));
+}
+
+std::string GetUserDataFolder() {
+    std::string d = envValue("XDG_DATA_HOME");
+    if (d.empty() || !plat::isAbsolutePath(d))
+        d = plat::homeFolder() + "/.local/share";
+    return plat::excludeTrailingSlash(d) + "/TVX";
+}
+
+std::string GetSharedDataFolder() {
+    std::string local = GetAppFolder() + "/share";
+    std::string base = plat::dirExists(local) ? local : std::string("/usr/share");
+    return base + "/TVX";
+}
+
+std::string GetUserDocumentsFolder() {
+    std::string docs = envValue("XDG_DOCUMENTS_DIR");
+    if (docs.empty() || !plat::isAbsolutePath(docs))
+        docs = plat::homeFolder() + "/Documents";
+    // The parent of the documents folder, as the documents folder's own name is dropped.
+    std::string parent = plat::extractFileDir(plat::excludeTrailingSlash(docs));
+    if (parent.empty() || parent == "/")
+        parent = "";
+    return parent + "/TVX";
+}
+
+std::string GetPluginFolder() { return GetAppFolder() + "/Plugin"; }
+std::string GetUserPluginFolder() { return GetUserDataFolder() + "/Plugin"; }
+std::string GetDatabaseFolder() { return GetUserDataFolder() + "/Database"; }
+std::string GetUserLibraryFolder() { return GetUserDocumentsFolder() + "/Library"; }
+std::string GetUserFolder() { return GetUserDocumentsFolder() + "/User"; }
+
+std::string GetTempFolder() {
+    std::string t = envValue("TMPDIR");
+    if (t.empty())
+        return "/tmp";
+    return plat::excludeTrailingSlash(t);
+}

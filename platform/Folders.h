@@ -1,0 +1,38 @@
+#pragma once
+// Where the programs keep their files. Every function computes its answer on demand (nothing
+// is cached, so tests can change the environment) and returns a path without a trailing "/".
+// A folder that does not exist is still returned; callers test existence themselves.
+
+#include <string>
+
+/// Always true here: per-user folders are the only mode this platform has.
+extern const bool UsePerUserFolders;
+
+std::string GetAppFolder();           ///< folder of the running executable
+std::string GetUserDataFolder();      ///< $XDG_DATA_HOME (or ~/.local/share) + "/TVX"
+std::string GetSharedDataFolder();    ///< the program folder's share/ (else /usr/share) + "/TVX"
+std::string GetUserDocumentsFolder(); ///< parent of the documents folder + "/TVX"
+std::string GetPluginFolder();        ///< GetAppFolder() + "/Plugin"
+std::string GetUserPluginFolder();    ///< GetUserDataFolder() + "/Plugin"
+std::string GetDatabaseFolder();      ///< GetUserDataFolder() + "/Database"
+std::string GetUserLibraryFolder();   ///< GetUserDocumentsFolder() + "/Library"
+std::string GetUserFolder();          ///< GetUserDocumentsFolder() + "/User"
+std::string GetTempFolder();          ///< $TMPDIR or /tmp
+
+namespace plat {
+
+/// The user's home folder ($HOME, else the password database).
+std::string homeFolder();
+/// $XDG_CONFIG_HOME or ~/.config.
+std::string configFolder();
+
+/// The private runtime folder of this user for locks, shared-memory companions and message
+/// endpoints: $XDG_RUNTIME_DIR/torvex, else /tmp/torvex-<uid>. Created with mode 0700.
+/// Returns "" and fills err when the folder cannot be made or is not safe (another owner, or
+/// open to group or others).
+std::string runtimeFolder(std::string* err = nullptr);
+
+/// Overrides the executable's folder (tests that stand in for an installed program).
+void setAppFolderOverride(const std::string& folder);
+
+} // namespace plat

@@ -1,0 +1,87 @@
+#pragma once
+// Window messages between the processes of one user.
+//
+// A window that receives messages owns an endpoint: a listening AF_UNIX socket in the private
+// runtime folder named "w<handle>-<pid>.sock", where the handle is a positive 32-bit number
+// unique among live endpoints. A registered message name maps to the same number in
+// 0xC000..0xFFFF for every process of the user. Post delivers a frame and returns at once;
+// Send waits for the receiver's result with a time limit and, while it waits, handles the
+// messages that arrive for this process's own endpoints. Connections from another user are
+// refused. The frame layout is documented in docs/message-layer.md.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace plat {
+
+using WindowHandle = uint32_t;
+
+/// Same name, same number, in every process of the user (names compare case-insensitively).
+/// 0 when the registry cannot be used.
+uint32_t RegisterWindowMessage(std::string_view name);
+
+struct Message {
+    uint32_t msg = 0;
+    int64_t wParam = 0;
+    int64_t lParam = 0;
+    std::string payload; ///< optional bytes carried with the message
+    pid_t senderPid = 0;
+    bool isSend = false; ///< the sender waits for the handler's result
+};
+
+class MessageEndpoint {
+public:
+    using Handler = std::function<int64_t(const Message&)>;
+    explicit MessageEndpoint(Handler handler);
+    ~MessageEndpoint();
+    MessageEndpoint(const MessageEndpoint&) = delete;
+    MessageEndpoint& operator=(const MessageEndpoint&) = delete;
+
+    bool isValid() const { return m_fd >= 0; }
+    WindowHandle handle() const { return m_handle; }
+    /// The listening socket, for an event-loop notifier (readable = messages waiting).
+    int fd() const { return m_fd; }
+    /// Handles every message that is waiting, without blocking for new ones.
+    void processPending();
+    void setHandler(Handler h) { m_handler = std::move(h); }
+
+private:
+    void handleConnection(int conn);
+    Handler m_handler;
+    WindowHandle m_handle = 0;
+    int m_fd = -1;
+    std::string m_path;
+};
+
+/// Delivers the message and returns at once; false when the window does not exist.
+bool PostMessage(WindowHandle target, uint32_t msg, int64_t wParam, int64_t lParam,
+                 std::string_view payload = {});
+/// Delivers the message and waits at most timeoutMs for the result; nullopt when the window
+/// does not exist or does not answer in time.
+std::optional<int64_t> SendMessage(WindowHandle target, uint32_t msg, int64_t wParam,
+                                   int64_t lParam, int timeoutMs, std::string_view payload = {});
+
+bool IsWindow(WindowHandle w);
+/// Owner process of a live window; 0 when there is none.
+pid_t WindowProcess(WindowHandle w);
+/// The live windows of a process (the endpoints it owns).
+std::vector<WindowHandle> WindowsOfProcess(pid_t pid);
+/// Every live window of the user, with its owner.
+std::vector<std::pair<WindowHandle, pid_t>> AllWindows();
+/// Posts to every window of a process; returns how many received it.
+int PostToProcessWindows(pid_t pid, uint32_t msg, int64_t wParam, int64_t lParam,
+                         std::string_view payload = {});
+/// Posts to every window of the user except those of the given process.
+int PostToAllWindows(pid_t exceptPid, uint32_t msg, int64_t wParam, int64_t lParam,
+                     std::string_view payload = {});
+
+/// For programs without an event loop: waits up to timeoutMs for messages to this process's
+/// endpoints and handles them. Returns true when at least one was handled.
+bool PumpMessages(int timeoutMs);
+
+} // namespace plat

@@ -1,0 +1,61 @@
+#pragma once
+// A named shared memory block of fixed size, read and written through a cursor, with a
+// companion named lock. Outside programs open the same blocks, so the value encoding is a wire
+// format: integers are 4 bytes little-endian signed, bytes are single bytes, strings are 8-bit
+// characters followed by one 0 byte, packed without alignment.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace plat {
+class NamedLock;
+}
+
+class TMMObject {
+public:
+    explicit TMMObject(std::string blockName);
+    virtual ~TMMObject();
+    TMMObject(const TMMObject&) = delete;
+    TMMObject& operator=(const TMMObject&) = delete;
+
+    /// Creates the block of the given size, or opens it when it exists already (a block whose
+    /// last holder has gone starts zero-filled). Does nothing when the block is open. When the
+    /// block cannot be created or mapped it stays closed and no lock is created.
+    void CreateBlock(int32_t size);
+    void CloseBlock();
+    bool IsOpen() const { return m_view != nullptr; }
+
+    /// Waits at most 500 ms for the companion lock; callers go ahead either way.
+    bool Lock();
+    void Unlock();
+
+    void ResetCursor() { Cursor = 0; }
+
+    /// Reads at the cursor and advances it. A string ends at its 0 byte or at the block's end.
+    /// On a closed block: "" or 0, and the cursor stays.
+    std::string ReadString();
+    int32_t ReadInteger();
+    uint8_t ReadByte();
+
+    /// Writes at the cursor and advances it. Nothing is ever written past the block's end: an
+    /// integer or byte that does not fit is not written, a string is cut so that it and its
+    /// 0 byte fit. On a closed block they do nothing.
+    void WriteString(std::string_view text);
+    void WriteInteger(int32_t value);
+    void WriteByte(uint8_t value);
+
+    int32_t Cursor = 0;
+    int32_t Size = 0;
+    const std::string& BlockName() const { return m_blockName; }
+    /// The mapped bytes (nullptr while closed), for tests and dumps.
+    const uint8_t* Data() const { return m_view; }
+
+private:
+    std::string m_blockName;
+    std::string m_shmName;
+    uint8_t* m_view = nullptr;
+    std::unique_ptr<plat::NamedLock> m_mutex;  // companion lock: BlockName + "Mutex"
+    std::unique_ptr<plat::NamedLock> m_holder; // shared while this object holds the block
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The shared memory block that is created when the object is constructed.
+
+#include "cMMObject.h"
+
+class TMMServer : public TMMObject {
+public:
+    TMMServer(std::string blockName, int32_t size) : TMMObject(std::move(blockName)) {
+        CreateBlock(size);
+    }
+};

@@ -1,0 +1,76 @@
+#include "FileUtil.h"
+#include "Folders.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct EnvCase {
+    const char* home;
+    const char* dataHome;   // nullptr: unset
+    const char* documents;  // nullptr: unset
+    const char* tmp;        // nullptr: unset
+    std::string userData, documentsFolder, temp;
+};
+
+void setOrUnset(const char* name, const char* value) {
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
+TEST(Folders, FolderFunctionsFollowTheEnvironment) {
+    std::string longHome = "/h/" + std::string(300, 'x');
+    EnvCase cases[] = {
+        {"/home/u", nullptr, nullptr, nullptr, "/home/u/.local/share/TVX", "/home/u/TVX", "/tmp"},
+        {"/home/u/", "/data/", "/home/u/Docs/Mine", "/var/tmp/", "/data/TVX", "/home/u/Docs/TVX",
+         "/var/tmp"},
+        {"/home/u", "relative/ignored", nullptr, "/t", "/home/u/.local/share/TVX", "/home/u/TVX",
+         "/t"},
+        // Values longer than 260 characters are used whole.
+        {longHome.c_str(), nullptr, nullptr, nullptr, longHome + "/.local/share/TVX",
+         longHome + "/TVX", "/tmp"},
+    };
+    for (const auto& c : cases) {
+        setOrUnset("HOME", c.home);
+        setOrUnset("XDG_DATA_HOME", c.dataHome);
+        setOrUnset("XDG_DOCUMENTS_DIR", c.documents);
+        setOrUnset("TMPDIR", c.tmp);
+        EXPECT_EQ(GetUserDataFolder(), c.userData);
+        EXPECT_EQ(GetUserPluginFolder(), c.userData + "/Plugin");
+        EXPECT_EQ(GetDatabaseFolder(), c.userData + "/Database");
+        EXPECT_EQ(GetUserDocumentsFolder(), c.documentsFolder);
+        EXPECT_EQ(GetUserLibraryFolder(), c.documentsFolder + "/Library");
+        EXPECT_EQ(GetUserFolder(), c.documentsFolder + "/User");
+        EXPECT_EQ(GetTempFolder(), c.temp);
+    }
+}
+
+TEST(Folders, ProgramFoldersAndSharedData) {
+    std::string app = GetAppFolder();
+    EXPECT_TRUE(plat::dirExists(app));
+    EXPECT_NE(app.back(), '/');
+    EXPECT_EQ(GetPluginFolder(), app + "/Plugin");
+    plat::setAppFolderOverride("/opt/torvex/");
+    EXPECT_EQ(GetAppFolder(), "/opt/torvex");
+    EXPECT_EQ(GetSharedDataFolder(), "/usr/share/TVX"); // no share/ beside the program
+    plat::setAppFolderOverride("");
+}
+
+TEST(Folders, RuntimeFolderIsPrivate) {
+    std::string err;
+    std::string dir = plat::runtimeFolder(&err);
+    ASSERT_FALSE(dir.empty()) << err;
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(plat::runtimeFolder(&err), "");
+    EXPECT_NE(err.find("open to other users"), std::string::npos);
+    chmod(dir.c_str(), 0700);
+}

@@ -1,0 +1,95 @@
+#include "FileUtil.h"
+#include "SettingsStore.h"
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using testing_support::TempDir;
+
+TEST(SettingsStore, TypedValuesRoundTripThroughTheFile) {
+    TempDir t;
+    std::string file = t.file("deep/folder/TorvexIDE.conf");
+    {
+        TSettingsStore s(file);
+        EXPECT_TRUE(s.WriteString(SettingsKey("Options"), "FontName", "Courier New"));
+        s.WriteInteger(SettingsKey("Options"), "FontSize", -12);
+        s.WriteBool(SettingsKey("Options"), "LockToolbar", true);
+        s.WriteString(SettingsKey("Options\\Highlighter"), "Odd = name]", "line1\nline2\\ = ]");
+        s.WriteString(SettingsKey(""), "ZNSFTU", "  padded  ");
+        std::string err;
+        ASSERT_TRUE(s.Save(&err)) << err;
+    }
+    TSettingsStore s(file);
+    EXPECT_EQ(s.ReadString("\\software\\halvernuk\\torvexide\\options", "fontname"), "Courier New");
+    EXPECT_EQ(s.ReadInteger(SettingsKey("Options"), "FontSize"), -12);
+    EXPECT_EQ(s.ReadBool(SettingsKey("Options"), "LockToolbar"), true);
+    EXPECT_EQ(s.ReadString("Software/HalvernUK/TorvexIDE/Options/Highlighter", "Odd = name]"),
+              "line1\nline2\\ = ]");
+    EXPECT_EQ(s.ReadString(kSettingsRoot, "ZNSFTU"), "  padded  ");
+    EXPECT_TRUE(s.KeyExists(SettingsKey("options")));
+    EXPECT_TRUE(s.KeyExists("Software\\HalvernUK")); // parents exist with their children
+}
+
+TEST(SettingsStore, MissingAndMistypedValuesReadAsAbsent) {
+    TSettingsStore s("");
+    s.WriteString("K", "Text", "12");
+    s.WriteInteger("K", "Number", 12);
+    EXPECT_EQ(s.ReadInteger("K", "Text"), std::nullopt);
+    EXPECT_EQ(s.ReadString("K", "Number"), std::nullopt);
+    EXPECT_EQ(s.ReadBool("K", "Number"), true); // integers read as Booleans
+    EXPECT_EQ(s.ReadString("K", "Missing"), std::nullopt);
+    EXPECT_EQ(s.ReadString("Nokey", "Text"), std::nullopt);
+    EXPECT_FALSE(s.ValueExists("K", "Missing"));
+}
+
+TEST(SettingsStore, DamagedFileKeepsTheReadableValues) {
+    TSettingsStore s("");
+    s.LoadFromBytes("garbage before any key\n"
+                    "[Software\\HalvernUK\\TorvexIDE\\MainWindow]\n"
+                    "Top=i:100\n"
+                    "Left=i:not a number\n"
+                    "Width=q:5\n"
+                    "Maximized=b:7\n"
+                    "Height\n"
+                    "[unterminated\n"
+                    "Lost=i:1\n"
+                    "[Software\\HalvernUK\\TorvexIDE\\Editor]\n"
+                    "Last=s:/home/u/a.bas\n");
+    std::string key = SettingsKey("MainWindow");
+    EXPECT_EQ(s.ReadInteger(key, "Top"), 100);
+    EXPECT_EQ(s.ReadInteger(key, "Left"), std::nullopt);
+    EXPECT_EQ(s.ReadInteger(key, "Width"), std::nullopt);
+    EXPECT_EQ(s.ReadBool(key, "Maximized"), std::nullopt);
+    EXPECT_EQ(s.ReadString(SettingsKey("Editor"), "Last"), "/home/u/a.bas");
+    EXPECT_EQ(s.GetValueNames(key), std::vector<std::string>{"Top"});
+}
+
+TEST(SettingsStore, KeysAndValuesCanBeListedAndDeleted) {
+    TSettingsStore s("");
+    s.WriteString(SettingsKey("FileHistory"), "File0", "a");
+    s.WriteString(SettingsKey("FileHistory"), "File1", "b");
+    s.WriteBool(SettingsKey("Options\\Highlighter"), "x", true);
+    EXPECT_EQ(s.GetValueNames(SettingsKey("FileHistory")),
+              (std::vector<std::string>{"File0", "File1"}));
+    auto subs = s.GetKeyNames(kSettingsRoot);
+    EXPECT_EQ(subs, (std::vector<std::string>{"FileHistory", "Options"}));
+    EXPECT_TRUE(s.DeleteValue(SettingsKey("FileHistory"), "FILE0"));
+    EXPECT_TRUE(s.DeleteKey(SettingsKey("Options")));
+    EXPECT_FALSE(s.KeyExists(SettingsKey("Options\\Highlighter")));
+    EXPECT_TRUE(s.KeyExists(SettingsKey("FileHistory")));
+}
+
+TEST(SettingsStore, CurrentUserAndLocalMachineFiles) {
+    TSettingsStore::ResetCurrentUser();
+    auto& cu = TSettingsStore::CurrentUser();
+    EXPECT_EQ(cu.FileName(), std::string(getenv("XDG_CONFIG_HOME")) + "/HalvernUK/TorvexIDE.conf");
+    TempDir t;
+    std::string conf = t.write("machine.conf",
+                               "[SOFTWARE\\Halvern\\TorvexCompiler]\npath=s:\"/opt/torvex\"\n");
+    setenv("TORVEX_COMPILER_CONF", conf.c_str(), 1);
+    auto lm = TSettingsStore::LocalMachine();
+    EXPECT_EQ(lm.ReadString("SOFTWARE\\Halvern\\TorvexCompiler", "path"), "\"/opt/torvex\"");
+    EXPECT_FALSE(lm.WriteString("x", "y", "z"));
+    unsetenv("TORVEX_COMPILER_CONF");
+}
