@@ -1,0 +1,164 @@
+// The hashed symbol table: key folding, duplicates, removal and bucket lifetime.
+
+#include "cSymTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The reference ELF hash, written out independently of the table.
+uint32_t refElf(const std::string& s) {
+    uint32_t h = 0;
+    for (unsigned char c : s) {
+        h = (h << 4) + c;
+        uint32_t g = h & 0xF0000000u;
+        if (g) {
+            h ^= g >> 24;
+            h ^= g;
+        }
+    }
+    return h;
+}
+
+} // namespace
+
+TEST(SymTable, HashIsElfModuloBucketCount) {
+    TSymTable t(TSymTable::kKeywordBuckets);
+    for (std::string k : {"", "a", "portb", "abcdefghijklmnopqrstuvwxyz0123456789", "\xff\x80z"})
+        EXPECT_EQ(t.Hash(k), refElf(k) % 6151u) << k;
+    EXPECT_EQ(t.Hash(""), 0u);
+    // A long key exercises the high-nibble folding step.
+    std::string longKey(300, 'q');
+    EXPECT_EQ(t.Hash(longKey), refElf(longKey) % 6151u);
+    EXPECT_LT(t.Hash(longKey), 6151u);
+}
+
+TEST(SymTable, NamesDifferingInCaseAreOneSymbol) {
+    TSymTable t(TSymTable::kDocumentBuckets);
+    TSymData* d = t.Add("PortB");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Name, "PortB");
+    for (const char* n : {"PORTB", "portb", "PortB", "pORTb"}) {
+        ASSERT_EQ(t.Find(n), d) << n;
+        EXPECT_EQ(t.Find(n)->Name, "PortB");
+    }
+    EXPECT_EQ(t.Find("PORTC"), nullptr);
+}
+
+TEST(SymTable, OnlyAsciiLettersFold) {
+    TSymTable t(TSymTable::kScopeBuckets);
+    const std::vector<std::string> names = {"a_1", "$define", "#include", "x\xc4y", "@@"};
+    for (const auto& n : names)
+        t.Add(n);
+    EXPECT_EQ(TSymTable::KeyOf("AbC_$#\xc4\xe4Z9"), "abc_$#\xc4\xe4z9");
+    EXPECT_NE(t.Find("A_1"), nullptr);
+    EXPECT_NE(t.Find("$DEFINE"), nullptr);
+    EXPECT_NE(t.Find("#INCLUDE"), nullptr);
+    EXPECT_NE(t.Find("X\xc4Y"), nullptr);
+    EXPECT_EQ(t.Find("x\xe4y"), nullptr); // bytes above 127 never fold
+    EXPECT_EQ(t.Find("a-1"), nullptr);
+}
+
+TEST(SymTable, EmptyNameIsAValidKey) {
+    TSymTable t(5);
+    EXPECT_EQ(t.Find(""), nullptr);
+    TSymData* d = t.Add("");
+    EXPECT_EQ(t.Find(""), d);
+    ASSERT_NE(t.Buckets()[0], nullptr);
+    EXPECT_TRUE(t.Remove(""));
+    EXPECT_EQ(t.Buckets()[0], nullptr);
+}
+
+TEST(SymTable, DuplicatesFindFirstAndRemoveInOrder) {
+    TSymTable t(TSymTable::kDocumentBuckets);
+    TSymData* first = t.Add("Loop");
+    first->Tag = 1;
+    TSymData* second = t.Add("LOOP");
+    second->Tag = 2;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(t.Find("loop")->Tag, 1);
+    EXPECT_TRUE(t.Remove("loop"));
+    ASSERT_NE(t.Find("loop"), nullptr);
+    EXPECT_EQ(t.Find("loop")->Tag, 2);
+    EXPECT_EQ(t.Find("loop")->Name, "LOOP");
+    EXPECT_TRUE(t.Remove("Loop"));
+    EXPECT_EQ(t.Find("loop"), nullptr);
+    EXPECT_FALSE(t.Remove("loop"));
+}
+
+TEST(SymTable, ChainsKeepOrderWhenMiddleHeadAndTailAreRemoved) {
+    // One bucket forces every name into the same chain.
+    TSymTable t(1);
+    for (const char* n : {"a", "b", "c", "d", "e"})
+        t.Add(n);
+    const auto& b = t.Buckets()[0];
+    auto chain = [&] {
+        std::string s, back;
+        for (TSymItem* n = b->First; n; n = n->Next)
+            s += n->Key;
+        for (TSymItem* n = b->Last; n; n = n->Prev)
+            back.insert(back.begin(), n->Key[0]);
+        EXPECT_EQ(s, back); // the Prev links mirror the Next links
+        return s;
+    };
+    EXPECT_EQ(chain(), "abcde");
+    EXPECT_TRUE(t.Remove("c"));
+    EXPECT_EQ(chain(), "abde");
+    EXPECT_TRUE(t.Remove("A"));
+    EXPECT_EQ(chain(), "bde");
+    EXPECT_TRUE(t.Remove("e"));
+    EXPECT_EQ(chain(), "bd");
+    EXPECT_EQ(b->First->Prev, nullptr);
+    EXPECT_EQ(b->Last->Next, nullptr);
+    EXPECT_FALSE(t.Remove("zz")); // absent name in an occupied slot changes nothing
+    EXPECT_EQ(chain(), "bd");
+}
+
+TEST(SymTable, RemovingLastEntryOfSlotFreesBucket) {
+    TSymTable t(TSymTable::kKeywordBuckets);
+    t.Add("TRISB");
+    uint32_t slot = t.Hash("trisb");
+    ASSERT_NE(t.Buckets()[slot], nullptr);
+    EXPECT_TRUE(t.Remove("trisb"));
+    EXPECT_EQ(t.Buckets()[slot], nullptr);
+    EXPECT_EQ(t.Find("TRISB"), nullptr);
+    EXPECT_FALSE(t.Remove("TRISB"));
+}
+
+TEST(SymTable, ClearFreesItemsButNeverRefs) {
+    TSymTable t(TSymTable::kNodeStateBuckets);
+    int outside = 42;
+    TSymData* d = t.Add("Print");
+    d->Item = std::make_unique<TSymDatabaseItem>();
+    d->Item->Name = "Print";
+    d->Ref = &outside;
+    t.Add("x")->SetRefValue(1);
+    EXPECT_EQ(t.Find("X")->RefValue(), 1);
+    t.Clear();
+    EXPECT_EQ(outside, 42);
+    EXPECT_EQ(t.Find("print"), nullptr);
+    EXPECT_EQ(t.BucketCount(), TSymTable::kNodeStateBuckets);
+    for (const auto& b : t.Buckets())
+        EXPECT_EQ(b, nullptr);
+    // Still usable after Clear.
+    t.Add("again");
+    EXPECT_NE(t.Find("AGAIN"), nullptr);
+}
+
+TEST(SymTable, ManyNamesAllFound) {
+    TSymTable t(TSymTable::kScopeBuckets);
+    for (int i = 0; i < 5000; ++i)
+        t.Add("Name" + std::to_string(i))->Tag = i;
+    for (int i = 0; i < 5000; ++i) {
+        TSymData* d = t.Find("NAME" + std::to_string(i));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Tag, i);
+    }
+    for (int i = 0; i < 5000; i += 2)
+        EXPECT_TRUE(t.Remove("name" + std::to_string(i)));
+    for (int i = 0; i < 5000; ++i)
+        EXPECT_EQ(t.Find("Name" + std::to_string(i)) != nullptr, i % 2 == 1);
+}
