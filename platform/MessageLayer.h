@@ -21,6 +21,9 @@ namespace plat {
 
 using WindowHandle = uint32_t;
 
+/// The registered message that asks a window to close as if its user had closed it.
+inline constexpr const char* kCloseRequestMessageName = "TVX_WM_CLOSE";
+
 /// Same name, same number, in every process of the user (names compare case-insensitively).
 /// 0 when the registry cannot be used.
 uint32_t RegisterWindowMessage(std::string_view name);

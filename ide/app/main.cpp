@@ -1,0 +1,3 @@
+#include "TorvexApplication.h"
+
+int main(int argc, char** argv) { return RunTorvexIDE(argc, argv); }

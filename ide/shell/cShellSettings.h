@@ -1,0 +1,24 @@
+#pragma once
+// The values the environment keeps in the settings root and in "Install", and the window
+// geometry defaults derived from the screen.
+
+#include <string>
+
+class TSettingsStore;
+
+/// "ZNSFTU": true, missing or unreadable means this is the first run.
+bool IsFirstRun(const TSettingsStore& store);
+/// Writes "ZNSFTU" = false and the "Install" values for the other programs of the suite.
+void WriteRootAndInstallValues(TSettingsStore& store, const std::string& compilerPath,
+                               const std::string& instanceName);
+
+struct TWindowGeometry {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool maximized = false;
+};
+/// Left = w div 16, top = h div 8, width = (w div 16) * 14, height = (h div 12) * 8.
+TWindowGeometry DefaultWindowGeometry(int screenWidth, int screenHeight);
+/// Reads "MainWindow" over the defaults; a value that cannot be read keeps what was set so far.
+TWindowGeometry ReadWindowGeometry(const TSettingsStore& store, TWindowGeometry defaults);
+/// "Maximized" always; the four numbers only when not maximised.
+void WriteWindowGeometry(TSettingsStore& store, const TWindowGeometry& g);

@@ -1,0 +1,72 @@
+#include "TorvexApplication.h"
+
+#include "Folders.h"
+#include "UnitMain.h"
+#include "VersionInfo.h"
+#include "cFirstRunCopy.h"
+#include "cSingleInstance.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QToolTip>
+#include <cstring>
+
+namespace {
+TEnvironment* g_env = nullptr;
+}
+
+TEnvironment::TEnvironment() { g_env = this; }
+
+TEnvironment::~TEnvironment() {
+    if (g_env == this)
+        g_env = nullptr;
+}
+
+TEnvironment& Env() { return *g_env; }
+
+QString ChooseUIFontName(const QStringList& families, const QString& desktopFont) {
+    for (const char* name : {"Segoe UI", "Tahoma", "Arial"})
+        if (families.contains(name, Qt::CaseInsensitive))
+            return name;
+    return desktopFont;
+}
+
+int RunTorvexIDE(int argc, char** argv) {
+    if (plat::answerVersionInfo(argc, argv, plat::projectVersion("Torvex IDE")))
+        return 0;
+
+    // ---- Module initialisation (before any window) ----
+    TEnvironment env;
+    for (int i = 1; i < argc; ++i)
+        env.Arguments << QString::fromLocal8Bit(argv[i]);
+
+    // The single-instance check; a second copy hands its file over and ends without a window.
+    env.Instance = std::make_unique<TSingleInstance>();
+    const std::string firstArg = argc > 1 ? std::string(argv[1]) : std::string();
+    env.Instance->Check(firstArg);
+    if (!env.Instance->RunApplication())
+        return 0;
+
+    CopySharedFiles();
+
+    // ---- The program body ----
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Torvex IDE");
+    QApplication::setOrganizationName("HalvernUK");
+    env.UIFontName = ChooseUIFontName(QFontDatabase::families(),
+                                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont uiFont = QApplication::font();
+    uiFont.setFamily(env.UIFontName);
+    QApplication::setFont(uiFont);
+    QToolTip::setFont(uiFont);
+
+    int rc;
+    {
+        TMainForm main(env);
+        main.LoadFromRegistry();
+        main.show();
+        rc = app.exec();
+    }
+    env.Instance->Close();
+    return rc;
+}

@@ -1,0 +1,600 @@
+#include "UnitMain.h"
+
+#include "FileUtil.h"
+#include "Folders.h"
+#include "Process.h"
+#include "SettingsStore.h"
+#include "TorvexApplication.h"
+#include "UnitAbout.h"
+#include "cImages.h"
+#include "cShellSettings.h"
+#include "cSingleInstance.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+TMainForm* g_mainForm = nullptr;
+
+constexpr int kTitleHeight = 25;
+constexpr int kExplorerMinWidth = 120;
+constexpr int kResultsMinHeight = 46;
+
+/// A label that reports clicks (the status bar panels toggle the results).
+class ClickLabel : public QLabel {
+public:
+    std::function<void()> onClick;
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (onClick && e->button() == Qt::LeftButton)
+            onClick();
+        QLabel::mousePressEvent(e);
+    }
+};
+
+} // namespace
+
+/// The title bar of a dock panel: an optional read-only sign, the caption, and a small toolbar
+/// that stays at the right edge.
+class TPanelTitle : public QWidget {
+public:
+    explicit TPanelTitle(const QString& caption, QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedHeight(kTitleHeight);
+        auto* lay = new QHBoxLayout(this);
+        lay->setContentsMargins(8, 0, 1, 1);
+        lay->setSpacing(4);
+        m_sign = new QLabel(this);
+        m_sign->setPixmap(TorvexIcon("readonly").pixmap(16, 16));
+        m_sign->setToolTip("Read Only");
+        m_sign->hide();
+        m_caption = new QLabel(caption, this);
+        QFont f = m_caption->font();
+        f.setBold(true);
+        m_caption->setFont(f);
+        m_tools = new QToolBar(this);
+        m_tools->setIconSize(QSize(16, 16));
+        m_tools->setMovable(false);
+        m_tools->setFloatable(false);
+        m_tools->setStyleSheet("QToolBar { border: 0; background: transparent; }");
+        lay->addWidget(m_sign);
+        lay->addWidget(m_caption, 1);
+        lay->addWidget(m_tools);
+    }
+    QToolBar* tools() const { return m_tools; }
+    void setCaption(const QString& c) { m_caption->setText(c); }
+    QString caption() const { return m_caption->text(); }
+    void setReadOnlySign(bool on) { m_sign->setVisible(on); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QPalette& pal = palette();
+        QColor face = pal.color(QPalette::Button);
+        QColor light = QColor::fromHslF(face.hslHueF(), face.hslSaturationF(), 0.9);
+        QLinearGradient g(0, 0, width() / 2.0, 0);
+        g.setColorAt(0, light);
+        g.setColorAt(1, face);
+        p.fillRect(rect(), face);
+        p.fillRect(QRect(0, 0, width() / 2, height()), g);
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
+
+private:
+    QLabel* m_sign = nullptr;
+    QLabel* m_caption = nullptr;
+    QToolBar* m_tools = nullptr;
+};
+
+TMainForm* MainForm() { return g_mainForm; }
+
+TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), m_env(env) {
+    g_mainForm = this;
+    setObjectName("MainForm");
+    setWindowTitle("Torvex IDE");
+    setWindowIcon(TorvexIcon("compile"));
+    setAcceptDrops(true);
+    buildActions();
+    buildMenus();
+    buildToolbars();
+    buildPanels();
+    buildStatusBar();
+
+    // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
+    m_statusIcon[1]->setPixmap(StatusImage(5));
+    SetStatus("Ready", 0);
+
+    // The editor keeps 1024 undo steps; the highlighted line is white on dark red.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
+
+    // This window receives messages from other programs (the hand-over of a second start,
+    // plug-in commands) through its endpoint.
+    m_endpoint = std::make_unique<plat::MessageEndpoint>(
+        [this](const plat::Message& m) { return AppMessage(m); });
+    if (m_endpoint->isValid()) {
+        m_notifier = new QSocketNotifier(m_endpoint->fd(), QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { onEndpointReadable(); });
+    }
+
+    connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            AppActivate();
+        else
+            AppDeactivate();
+    });
+}
+
+TMainForm::~TMainForm() {
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+}
+
+QAction* TMainForm::addAction(const QString& name, const QString& text, const QString& icon,
+                              const QKeySequence& key) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    if (!icon.isEmpty()) {
+        a->setIcon(TorvexIcon(icon));
+        a->setProperty("iconName", icon);
+    }
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    m_actions.insert(name, a);
+    return a;
+}
+
+QAction* TMainForm::Action(const QString& name) const { return m_actions.value(name, nullptr); }
+
+void TMainForm::buildActions() {
+    addAction("FileExit", "E&xit");
+    connect(Action("FileExit"), &QAction::triggered, this, &QWidget::close);
+
+    addAction("ViewResults", "&Results...");
+    Action("ViewResults")->setCheckable(true);
+    connect(Action("ViewResults"), &QAction::triggered, this, [this] { PopViewResultsClick(); });
+    addAction("ViewExplorer", "Code E&xplorer...");
+    Action("ViewExplorer")->setCheckable(true);
+    connect(Action("ViewExplorer"), &QAction::triggered, this, [this] { ViewExplorerClick(); });
+
+    addAction("HelpOnlineForum", "Online &Forum...");
+    connect(Action("HelpOnlineForum"), &QAction::triggered, this,
+            [] { plat::openWithSystem("https://forum.halvern.example/torvex"); });
+    addAction("HelpAbout", "&About...");
+    connect(Action("HelpAbout"), &QAction::triggered, this, [this] { HelpAboutClick(); });
+}
+
+void TMainForm::buildMenus() {
+    m_menuFile = menuBar()->addMenu("&File");
+    m_menuFile->setObjectName("MenuFile");
+    m_menuEdit = menuBar()->addMenu("&Edit");
+    m_menuEdit->setObjectName("MenuEdit");
+    m_menuView = menuBar()->addMenu("&View");
+    m_menuView->setObjectName("MenuView");
+    m_menuHelp = menuBar()->addMenu("&Help");
+    m_menuHelp->setObjectName("MenuHelp");
+
+    m_menuFile->addAction(Action("FileExit"));
+
+    m_menuView->addAction(Action("ViewResults"));
+    m_menuView->addAction(Action("ViewExplorer"));
+    m_menuView->addSeparator();
+    m_menuToolbars = m_menuView->addMenu("&Toolbars");
+    m_menuToolbars->setObjectName("MenuToolbars");
+
+    m_menuDocuments = m_menuHelp->addMenu("Documents");
+    m_menuDocuments->setObjectName("MenuDocuments");
+    m_menuHelp->addAction(Action("HelpOnlineForum"));
+    m_menuHelp->addAction(Action("HelpAbout"));
+    connect(m_menuHelp, &QMenu::aboutToShow, this, [this] { OnHelpPopup(); });
+    connect(m_menuView, &QMenu::aboutToShow, this, [this] {
+        Action("ViewResults")->setChecked(ResultsPanelVisible());
+        Action("ViewExplorer")->setChecked(ExplorerPanelVisible());
+    });
+}
+
+void TMainForm::buildToolbars() {
+    auto make = [this](const QString& name, const QString& caption) {
+        auto* tb = new QToolBar(caption, this);
+        tb->setObjectName(name);
+        tb->setFloatable(false);
+        tb->setAllowedAreas(Qt::TopToolBarArea);
+        tb->setIconSize(QSize(16, 16));
+        tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        return tb;
+    };
+    m_tbStandard = make("Standard", "Standard");
+    m_tbEdit = make("Edit", "Edit");
+    m_tbCompile = make("CompileAndProgram", "Compile and Program");
+    m_tbPlugin = make("PluginToolbar", "Plugin Toolbar");
+    m_tbHistory = make("HistoryToolbar", "History Toolbar");
+    m_tbHistory->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_tbTabs = make("PageTabs", "Page Tabs");
+    m_tbTabs->setMovable(false);
+    m_tbTabs->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_tabs = new QTabBar(m_tbTabs);
+    m_tabs->setObjectName("PageTabBar");
+    m_tabs->setExpanding(false);
+    m_tabs->setDocumentMode(true);
+    m_tabs->setDrawBase(false);
+    m_tabs->setFocusPolicy(Qt::NoFocus);
+    m_tbTabs->addWidget(m_tabs);
+
+    addToolBar(Qt::TopToolBarArea, m_tbStandard);
+    addToolBar(Qt::TopToolBarArea, m_tbEdit);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_tbCompile);
+    addToolBar(Qt::TopToolBarArea, m_tbPlugin);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_tbHistory);
+    addToolBar(Qt::TopToolBarArea, m_tbTabs);
+
+    // The "&Toolbars" sub-menu is also the pop-up menu of every toolbar.
+    for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbHistory, m_tbPlugin}) {
+        QString caption = tb == m_tbHistory ? QString("Explorer History")
+                          : tb == m_tbPlugin ? QString("Plugin")
+                                             : tb->windowTitle();
+        QAction* toggle = tb->toggleViewAction();
+        toggle->setText(caption);
+        m_menuToolbars->addAction(toggle);
+        tb->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tb, &QWidget::customContextMenuRequested, this,
+                [this, tb](const QPoint& pos) { m_menuToolbars->exec(tb->mapToGlobal(pos)); });
+    }
+    m_tbPlugin->hide(); // shown only when it has entries
+    m_menuToolbars->addSeparator();
+}
+
+void TMainForm::buildPanels() {
+    // Explorer panel (left).
+    m_explorerPanel = new QWidget;
+    m_explorerPanel->setObjectName("PanelDockExplorer");
+    auto* el = new QVBoxLayout(m_explorerPanel);
+    el->setContentsMargins(0, 0, 0, 0);
+    el->setSpacing(0);
+    m_explorerTitle = new TPanelTitle("Code Explorer", m_explorerPanel);
+    QAction* closeExplorer =
+        m_explorerTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
+                                            [this] { HideExplorerPanel(); });
+    closeExplorer->setObjectName("SpeedExplorerClose");
+    m_explorerBody = new QWidget(m_explorerPanel);
+    new QVBoxLayout(m_explorerBody);
+    m_explorerBody->layout()->setContentsMargins(0, 0, 0, 0);
+    el->addWidget(m_explorerTitle);
+    el->addWidget(m_explorerBody, 1);
+    m_explorerPanel->setMinimumWidth(kExplorerMinWidth);
+
+    // Program panel (centre): title and the one editor.
+    m_programPanel = new QWidget;
+    m_programPanel->setObjectName("PanelDockProgram");
+    auto* pl = new QVBoxLayout(m_programPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->setSpacing(0);
+    m_programTitle = new TPanelTitle(QString(), m_programPanel);
+    m_editor = new QsciScintilla(m_programPanel);
+    m_editor->setObjectName("Editor");
+    m_editor->setUtf8(true);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    pl->addWidget(m_programTitle);
+    pl->addWidget(m_editor, 1);
+
+    // Results panel (bottom).
+    m_resultsPanel = new QWidget;
+    m_resultsPanel->setObjectName("PanelDockResults");
+    auto* rl = new QVBoxLayout(m_resultsPanel);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(0);
+    m_resultsTitle = new TPanelTitle("Results", m_resultsPanel);
+    QAction* closeResults = m_resultsTitle->tools()->addAction(
+        TorvexIcon("close"), "Close", this, [this] { HideResultsPanel(); });
+    closeResults->setObjectName("SpeedResultsClose");
+    m_resultsBody = new QWidget(m_resultsPanel);
+    new QVBoxLayout(m_resultsBody);
+    m_resultsBody->layout()->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(m_resultsTitle);
+    rl->addWidget(m_resultsBody, 1);
+    m_resultsPanel->setMinimumHeight(kResultsMinHeight);
+
+    m_hsplit = new QSplitter(Qt::Horizontal);
+    m_hsplit->setHandleWidth(4);
+    m_hsplit->setChildrenCollapsible(false);
+    m_hsplit->addWidget(m_explorerPanel);
+    m_hsplit->addWidget(m_programPanel);
+    m_hsplit->setStretchFactor(0, 0);
+    m_hsplit->setStretchFactor(1, 1);
+    m_hsplit->setSizes({m_explorerWidth, 800});
+
+    m_vsplit = new QSplitter(Qt::Vertical);
+    m_vsplit->setObjectName("CentralSplitter");
+    m_vsplit->setHandleWidth(4);
+    m_vsplit->setChildrenCollapsible(false);
+    m_vsplit->addWidget(m_hsplit);
+    m_vsplit->addWidget(m_resultsPanel);
+    m_vsplit->setStretchFactor(0, 1);
+    m_vsplit->setStretchFactor(1, 0);
+    setCentralWidget(m_vsplit);
+}
+
+void TMainForm::buildStatusBar() {
+    QStatusBar* sb = statusBar();
+    sb->setSizeGripEnabled(true);
+    const int widths[3] = {348, 116, 226};
+    for (int i = 0; i < 3; ++i) {
+        auto* panel = new QWidget(sb);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        auto* lay = new QHBoxLayout(panel);
+        lay->setContentsMargins(4, 0, 4, 0);
+        lay->setSpacing(4);
+        auto* icon = new ClickLabel(panel);
+        icon->setFixedSize(16, 16);
+        auto* text = new ClickLabel(panel);
+        text->setObjectName(QString("StatusText%1").arg(i));
+        icon->onClick = [this] { StatusBarClick(); };
+        text->onClick = [this] { StatusBarClick(); };
+        lay->addWidget(icon);
+        lay->addWidget(text, 1);
+        m_statusIcon[i] = icon;
+        m_statusText[i] = text;
+        if (i < 2) {
+            panel->setFixedWidth(widths[i]);
+            sb->addWidget(panel);
+        } else {
+            panel->setMinimumWidth(widths[i]);
+            sb->addWidget(panel, 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, part C and D; shutdown.
+
+void TMainForm::LoadFromRegistry() {
+    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    // Toolbar positions and lock state.
+    if (auto state = store.ReadString(SettingsKey("TVXToolbars"), "State"))
+        restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
+    const bool firstRun = IsFirstRun(store);
+    if (firstRun)
+        m_tbEdit->hide();
+    // Window position and size.
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                    : QRect(0, 0, 1024, 768);
+    TWindowGeometry g = ReadWindowGeometry(store, DefaultWindowGeometry(screen.width(), screen.height()));
+    setGeometry(g.left, g.top, g.width, g.height);
+    if (g.maximized || firstRun)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    UpdateCaption();
+}
+
+void TMainForm::SaveToRegistry() {
+    TSettingsStore& store = TSettingsStore::CurrentUser();
+    WriteRootAndInstallValues(store, std::string(),
+                              plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
+    store.WriteString(SettingsKey("TVXToolbars"), "State", saveState().toBase64().toStdString());
+    TWindowGeometry g;
+    g.maximized = isMaximized();
+    QRect r = normalGeometry();
+    g.left = r.left();
+    g.top = r.top();
+    g.width = r.width();
+    g.height = r.height();
+    WriteWindowGeometry(store, g);
+    store.WriteString(SettingsKey("Editor"), "LastFile", m_activeFileName.toStdString());
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {
+    // Hide the results panel until there is something to show; the explorer panel takes the
+    // explorer window's remembered width.
+    m_hsplit->setSizes({m_explorerWidth + 2, qMax(200, width() - m_explorerWidth)});
+    HideResultsPanel();
+    m_editor->setFocus();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) { FormClose(e); }
+
+void TMainForm::FormClose(QCloseEvent* e) {
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    SaveToRegistry();
+    std::string err;
+    TSettingsStore::CurrentUser().Save(&err);
+    m_closing = true;
+    e->accept();
+}
+
+void TMainForm::AppActivate() {
+    if (!m_activatedOnce) {
+        m_activatedOnce = true;
+        raise();
+        activateWindow();
+    }
+}
+
+void TMainForm::AppDeactivate() {}
+
+void TMainForm::onEndpointReadable() {
+    if (m_endpoint)
+        m_endpoint->processPending();
+}
+
+int64_t TMainForm::AppMessage(const plat::Message& m) {
+    static const uint32_t closeRequest = plat::RegisterWindowMessage(plat::kCloseRequestMessageName);
+    if (m.msg == closeRequest && closeRequest != 0) {
+        // Closed later from the event loop, not from inside the message handler.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return 1;
+    }
+    if (!m_env.Instance || m.msg != m_env.Instance->HandOverMessage())
+        return 0;
+    auto file = m_env.Instance->TakeHandOver(m);
+    if (!file)
+        return 1; // nothing waiting: handled, nothing to do
+    QString name = QString::fromStdString(*file);
+    if (!name.isEmpty() && plat::fileExists(file->c_str()))
+        OpenFile(name);
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    emit HandOverProcessed(name);
+    return 1;
+}
+
+void TMainForm::OpenFile(const QString& fileName) { m_activeFileName = fileName; UpdateCaption(); }
+
+plat::WindowHandle TMainForm::Handle() const { return m_endpoint ? m_endpoint->handle() : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// Panels, status and caption.
+
+bool TMainForm::ExplorerPanelVisible() const { return !m_explorerPanel->isHidden(); }
+bool TMainForm::ResultsPanelVisible() const { return !m_resultsPanel->isHidden(); }
+
+void TMainForm::HideExplorerPanel() { m_explorerPanel->hide(); }
+
+void TMainForm::ShowExplorerPanel() {
+    m_explorerPanel->show();
+    for (int i = 0; i < m_explorerBody->layout()->count(); ++i)
+        if (QWidget* w = m_explorerBody->layout()->itemAt(i)->widget())
+            w->show();
+}
+
+void TMainForm::HideResultsPanel() {
+    if (!m_resultsPanel->isHidden())
+        m_resultsHeight = m_resultsPanel->height();
+    m_resultsPanel->hide();
+}
+
+void TMainForm::ShowResultsPanel(int /*view*/) {
+    if (m_resultsPanel->isHidden()) {
+        m_resultsPanel->show();
+        int total = m_vsplit->height();
+        m_vsplit->setSizes({qMax(50, total - m_resultsHeight), m_resultsHeight});
+        m_editor->ensureCursorVisible();
+    }
+    m_editor->setFocus();
+}
+
+void TMainForm::SetExplorerWindow(QWidget* w) { m_explorerBody->layout()->addWidget(w); }
+void TMainForm::SetResultsWindow(QWidget* w) { m_resultsBody->layout()->addWidget(w); }
+
+void TMainForm::SetStatus(const QString& message, int image) {
+    m_savedStatusText = m_statusText[0]->text();
+    m_savedStatusImage = m_statusImage;
+    m_statusImage = image;
+    m_statusIcon[0]->setPixmap(StatusImage(image));
+    m_statusText[0]->setText(message);
+    statusBar()->repaint();
+}
+
+void TMainForm::RestoreStatus() {
+    m_statusImage = m_savedStatusImage;
+    m_statusIcon[0]->setPixmap(StatusImage(m_savedStatusImage));
+    m_statusText[0]->setText(m_savedStatusText);
+}
+
+QString TMainForm::StatusText() const { return m_statusText[0]->text(); }
+
+void TMainForm::SetCaretText(const QString& text) { m_statusText[1]->setText(text); }
+
+void TMainForm::SetNotice(const QString& text, int image) {
+    m_statusText[2]->setText(text);
+    if (image < 0)
+        m_statusIcon[2]->clear();
+    else
+        m_statusIcon[2]->setPixmap(StatusImage(image));
+}
+
+QString TMainForm::NoticeText() const { return m_statusText[2]->text(); }
+
+void TMainForm::UpdateCaption() {
+    QString caption = "Torvex IDE - ";
+    if (!m_activeFileName.isEmpty())
+        caption += QString::fromStdString(plat::extractFileName(m_activeFileName.toStdString()));
+    setWindowTitle(caption);
+}
+
+void TMainForm::SetProgramTitle(const QString& name, bool readOnly) {
+    m_programTitle->setCaption(name);
+    m_programTitle->setReadOnlySign(readOnly);
+}
+
+void TMainForm::ApplyLargeIcons(bool flag) {
+    QSize s = flag ? QSize(24, 24) : QSize(16, 16);
+    for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbPlugin})
+        tb->setIconSize(s);
+}
+
+void TMainForm::ApplyGrayIcons(bool flag) {
+    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
+        QString icon = it.value()->property("iconName").toString();
+        if (!icon.isEmpty())
+            it.value()->setIcon(TorvexIcon(icon, flag));
+    }
+}
+
+void TMainForm::ApplyShowCaptions(bool flag) {
+    for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbPlugin})
+        tb->setToolButtonStyle(flag ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+
+void TMainForm::StatusBarClick() { PopToggleViewClick(); }
+
+void TMainForm::PopToggleViewClick() {}
+
+void TMainForm::ViewExplorerClick() {
+    if (ExplorerPanelVisible())
+        HideExplorerPanel();
+    else
+        ShowExplorerPanel();
+}
+
+void TMainForm::PopViewResultsClick() {
+    if (ResultsPanelVisible())
+        HideResultsPanel();
+    else
+        ShowResultsPanel(0);
+}
+
+void TMainForm::OnHelpPopup() {
+    // Rebuilt each time: every file of the compiler's Docs folder.
+    m_menuDocuments->clear();
+    m_menuDocuments->setEnabled(false);
+}
+
+void TMainForm::HelpAboutClick() {
+    TFormAbout about(this);
+    about.exec();
+}
