@@ -1,0 +1,57 @@
+#pragma once
+// How the include merger reaches files: on disk, with names that are not found as spelt resolved
+// case-insensitively (folder listings are read once per merge), or in memory for tests and fuzzing.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace tvplus {
+
+class TIncludeFiles {
+public:
+    virtual ~TIncludeFiles() = default;
+    /// The path as it is on disk when a regular file lies there, spelt so or differing only in
+    /// letter case; nullopt otherwise.
+    virtual std::optional<std::string> Find(const std::string& path) = 0;
+    /// The whole file; nullopt when it cannot be read.
+    virtual std::optional<std::string> Read(const std::string& path) = 0;
+};
+
+class TDiskIncludeFiles : public TIncludeFiles {
+public:
+    std::optional<std::string> Find(const std::string& path) override;
+    std::optional<std::string> Read(const std::string& path) override;
+
+private:
+    struct Folder {
+        bool listed = false;
+        /// Lower-cased name -> the first entry in name order with that name.
+        std::unordered_map<std::string, std::string> byLowerName;
+        std::unordered_map<std::string, bool> exact; ///< name -> is a folder
+    };
+    const Folder& Listing(const std::string& folder);
+    std::optional<std::string> Resolve(const std::string& path);
+    std::optional<std::string> ResolveFolder(const std::string& folder);
+
+    std::unordered_map<std::string, Folder> m_folders;
+    std::unordered_map<std::string, std::optional<std::string>> m_resolvedFolders;
+};
+
+/// Files held in memory, keyed by path; Find matches paths case-insensitively.
+class TMemoryIncludeFiles : public TIncludeFiles {
+public:
+    void Add(const std::string& path, std::string content) { m_files[path] = std::move(content); }
+    /// A file that exists but cannot be read.
+    void AddUnreadable(const std::string& path) { m_files[path] = std::nullopt; }
+    std::optional<std::string> Find(const std::string& path) override;
+    std::optional<std::string> Read(const std::string& path) override;
+    int ReadCount() const { return m_reads; }
+
+private:
+    std::map<std::string, std::optional<std::string>> m_files;
+    int m_reads = 0;
+};
+
+} // namespace tvplus

@@ -1,0 +1,2 @@
+INCLUDE "empty.inc"
+INCLUDE "one.inc"

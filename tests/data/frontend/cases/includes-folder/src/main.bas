@@ -1,0 +1,3 @@
+INCLUDE "macros.inc"
+INCLUDE "pic.inc"
+INCLUDE "both.inc"

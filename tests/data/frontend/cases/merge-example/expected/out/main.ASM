@@ -1,0 +1,1 @@
+#define _maxram 368

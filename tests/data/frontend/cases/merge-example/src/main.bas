@@ -1,0 +1,3 @@
+DEVICE 16F877
+INCLUDE "lcd.inc"
+END

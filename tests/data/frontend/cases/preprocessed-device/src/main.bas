@@ -1,0 +1,1 @@
+CHIP_LINE

@@ -1,0 +1,1 @@
+Include lcd.inc

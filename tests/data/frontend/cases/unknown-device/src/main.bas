@@ -1,0 +1,2 @@
+' set device later
+DEVICE 16F999
