@@ -138,6 +138,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     TIncFile inc = parseIncFile(*bytes);
+    if (inc.Registers.empty()) {
+        std::fprintf(stderr, "ppigen: %s lists no registers; is it a processor include file?\n",
+                     path.c_str());
+        return 1;
+    }
+
     inc.Processor = safeDeviceName(inc.Processor);
     if (inc.Processor.empty())
         inc.Processor =
@@ -146,12 +152,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ppigen: cannot tell the device name of %s; give -o\n", path.c_str());
         return 1;
     }
-    if (inc.Registers.empty()) {
-        std::fprintf(stderr, "ppigen: %s lists no registers; is it a processor include file?\n",
-                     path.c_str());
-        return 1;
-    }
-
     TPpiOptions options;
     options.Core = core;
     options.SourceName = plat::extractFileName(path);
