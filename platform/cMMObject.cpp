@@ -1,12 +1,31 @@
 #include "cMMObject.h"
 
+#include "Folders.h"
 #include "NamedLock.h"
+
+#include <cstdio>
 
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+/// FNV-1a of the runtime folder's path, as 8 hexadecimal digits.
+std::string runtimeTag() {
+    uint32_t h = 2166136261u;
+    for (char c : plat::runtimeFolder()) {
+        h ^= static_cast<uint8_t>(c);
+        h *= 16777619u;
+    }
+    char buf[9];
+    snprintf(buf, sizeof buf, "%08x", h);
+    return buf;
+}
+
+} // namespace
 
 TMMObject::TMMObject(std::string blockName) : m_blockName(std::move(blockName)) {}
 
@@ -15,7 +34,10 @@ TMMObject::~TMMObject() { CloseBlock(); }
 void TMMObject::CreateBlock(int32_t size) {
     if (m_view || size <= 0)
         return;
-    m_shmName = "/" + plat::encodeObjectName(m_blockName) + "." + std::to_string(getuid());
+    // Shared memory names are system-wide, so the name also carries the user and a tag of the
+    // runtime folder: objects of one world (its locks, endpoints and blocks) stay together.
+    m_shmName = "/" + plat::encodeObjectName(m_blockName) + "." + std::to_string(getuid()) + "." +
+                runtimeTag();
     // Opening is serialised so that "am I the only holder?" has one answer at a time.
     plat::NamedLock creating(m_blockName + ".create");
     creating.lock(2000);
