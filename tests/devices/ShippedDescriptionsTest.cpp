@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -91,6 +90,21 @@ std::string deviceOf(const std::string& fileName) {
     return fileName.substr(1, fileName.size() - 5);
 }
 
+// "P" + an upper-case device name such as 16F877A or 12F675 + ".ppi".
+bool isDescriptionName(std::string_view f) {
+    if (f.size() < 10 || !f.starts_with("P1") || !f.ends_with(".ppi"))
+        return false;
+    std::string_view d = f.substr(1, f.size() - 5); // 16F877A
+    if ((d[1] != '0' && d[1] != '2' && d[1] != '6') || d[2] != 'F')
+        return false;
+    size_t i = 3;
+    while (i < d.size() && d[i] >= '0' && d[i] <= '9')
+        ++i;
+    if (i == 3)
+        return false;
+    return i == d.size() || (i + 1 == d.size() && d[i] >= 'A' && d[i] <= 'Z');
+}
+
 // The I/O ports of each device, by the letter of the port ("G" for a GPIO port).
 const std::map<std::string, std::string> kPorts = {
     {"12F629", "G"},      {"12F675", "G"},      {"12F683", "G"},     {"16F627", "AB"},
@@ -110,7 +124,7 @@ TEST(ShippedDescriptions, EverySupportedDeviceIsShippedAndInstalled) {
     std::vector<std::string> files = shippedFiles();
     std::set<std::string> devices;
     for (const std::string& f : files) {
-        EXPECT_TRUE(std::regex_match(f, std::regex("P1[026]F[0-9]+[A-Z]?\\.ppi"))) << f;
+        EXPECT_TRUE(isDescriptionName(f)) << f;
         devices.insert(deviceOf(f));
         EXPECT_EQ(testing_support::slurp(kInstalledFolder + "/" + f),
                   testing_support::slurp(kSourceFolder + "/" + f))
