@@ -155,6 +155,9 @@ int TSymDatabaseParse::KindOfHighlighterWord(std::string_view word) {
         {"keywordimportant", SymKind::Important},
         {"keywordmacro", SymKind::Macro},
         {"keywordinternalvariable", SymKind::InternalVariable},
+        // Our addition: lets the shipped database list device names, which the highlighter
+        // only paints as devices when their kind is 17.
+        {"keyworddevice", SymKind::Device},
     };
     for (const auto& w : kWords)
         if (plat::iequals(w.word, word))

@@ -77,7 +77,7 @@ public:
     std::string ErrorMessage(int number, std::string_view text = {}) const override;
     using TCocoRGrammar::ErrorMessage;
 
-    /// Maps a HIGHLIGHTER word (any case) to its kind; nullopt for a word that is not one.
+    /// Maps a HIGHLIGHTER word (any case) to its kind; -1 for a word that is not one.
     static int KindOfHighlighterWord(std::string_view word);
 
 protected:

@@ -190,6 +190,7 @@ TEST(SymDatabaseParse, ItemDefaultsAndOverwrites) {
         {"HIGHLIGHTER = KeywordImportant", 21, 7, "", "", ""},
         {"HIGHLIGHTER = KeywordMacro", 19, 7, "", "", ""},
         {"HIGHLIGHTER = KeywordInternalVariable", 22, 7, "", "", ""},
+        {"HIGHLIGHTER = KeywordDevice", 17, 7, "", "", ""},
         {"DEVICECORE = [DC16]", 12, 4, "", "", ""},
         {"DEVICECORE = [DCALL]", 12, 7, "", "", ""},
         {"DEVICECORE = [DC12] DEVICECORE = [DC14]", 12, 2, "", "", ""},
