@@ -121,11 +121,26 @@ int TDeviceINFScanner::Get() {
             code = tkString;
         } // a string broken by the line's end (or the text's) is an invalid token
         break;
-    case stEqual: NextCh(); code = tkEqual; break;
-    case stComma: NextCh(); code = tkComma; break;
-    case stLBracket: NextCh(); code = tkLBracket; break;
-    case stRBracket: NextCh(); code = tkRBracket; break;
-    case stEOL: NextCh(); code = tkEOL; break;
+    case stEqual:
+        NextCh();
+        code = tkEqual;
+        break;
+    case stComma:
+        NextCh();
+        code = tkComma;
+        break;
+    case stLBracket:
+        NextCh();
+        code = tkLBracket;
+        break;
+    case stRBracket:
+        NextCh();
+        code = tkRBracket;
+        break;
+    case stEOL:
+        NextCh();
+        code = tkEOL;
+        break;
     case stDot:
         NextCh();
         code = tkDot;
@@ -141,7 +156,9 @@ int TDeviceINFScanner::Get() {
             code = tkStarStar;
         }
         break;
-    default: NextCh(); break;
+    default:
+        NextCh();
+        break;
     }
     EndToken();
     return code;
@@ -222,7 +239,9 @@ void TDeviceINF::DeviceItem() {
         fire(core ? OnCore : OnBanks);
         break;
     }
-    default: SynError(24); break;
+    default:
+        SynError(24);
+        break;
     }
 }
 
@@ -278,7 +297,9 @@ void TDeviceINF::RightHandSide() {
         if (InBits)
             fire(OnField);
         break;
-    default: SynError(22); break;
+    default:
+        SynError(22);
+        break;
     }
 }
 
@@ -412,7 +433,8 @@ void FilterDescription(std::vector<std::string>& lines) {
             line = u;
         } else if (registers) {
             size_t at = u.find(" EQU ");
-            line = at == std::string::npos ? std::string() : u.substr(0, at) + "=" + u.substr(at + 5);
+            line =
+                at == std::string::npos ? std::string() : u.substr(0, at) + "=" + u.substr(at + 5);
         } else {
             line.clear();
         }

@@ -5,8 +5,7 @@ void TExplorerSFR::Clear() {
         slot.reset();
 }
 
-void TExplorerSFR::AddBit(int bit, std::string_view name, bool isProtected,
-                          std::string_view hint) {
+void TExplorerSFR::AddBit(int bit, std::string_view name, bool isProtected, std::string_view hint) {
     if (bit < 0 || bit > 7)
         return;
     // A bit that gets a name of its own can no longer be part of a field.
@@ -31,7 +30,8 @@ void TExplorerSFR::AddField(int low, int high, std::string_view text, std::strin
     }
     auto inRange = [&](int b) { return low <= b && b <= high; };
     for (auto& slot : m_bits)
-        if (slot && slot->Kind == TSFRItem::KindField && (inRange(slot->Low) || inRange(slot->High)))
+        if (slot && slot->Kind == TSFRItem::KindField &&
+            (inRange(slot->Low) || inRange(slot->High)))
             slot.reset();
     TSFRItem item;
     item.Kind = TSFRItem::KindField;

@@ -69,7 +69,9 @@ struct Token {
     std::string text;
     bool operator==(const Token&) const = default;
 };
-void PrintTo(const Token& t, std::ostream* os) { *os << t.code << ":'" << t.text << "'"; }
+void PrintTo(const Token& t, std::ostream* os) {
+    *os << t.code << ":'" << t.text << "'";
+}
 
 std::vector<Token> scan(std::string_view text) {
     TDeviceINFScanner s;
@@ -95,18 +97,40 @@ TEST(DeviceINFScanner, Tokens) {
     const Case cases[] = {
         {"Name _x1 a_B9", {{2, "Name"}, {2, "_x1"}, {2, "a_B9"}, {0, ""}}},
         {"protect Hardware REGISTERS bitnames Core BANKS",
-         {{12, "protect"}, {14, "Hardware"}, {15, "REGISTERS"}, {16, "bitnames"}, {17, "Core"},
-          {18, "BANKS"}, {0, ""}}},
+         {{12, "protect"},
+          {14, "Hardware"},
+          {15, "REGISTERS"},
+          {16, "bitnames"},
+          {17, "Core"},
+          {18, "BANKS"},
+          {0, ""}}},
         {"PROTECTED CORES", {{2, "PROTECTED"}, {2, "CORES"}, {0, ""}}},
         {"0 12 007", {{3, "0"}, {3, "12"}, {3, "007"}, {0, ""}}},
-        {"0X1F2A 0x0c 0XFF 0x", {{5, "0X"}, {3, "1"}, {2, "F2A"}, {5, "0x"}, {3, "0"}, {2, "c"},
-                                  {5, "0X"}, {2, "FF"}, {5, "0x"}, {0, ""}}},
+        {"0X1F2A 0x0c 0XFF 0x",
+         {{5, "0X"},
+          {3, "1"},
+          {2, "F2A"},
+          {5, "0x"},
+          {3, "0"},
+          {2, "c"},
+          {5, "0X"},
+          {2, "FF"},
+          {5, "0x"},
+          {0, ""}}},
         {"10X", {{3, "10"}, {2, "X"}, {0, ""}}},
         {"\"a 'b' = c\"", {{4, "\"a 'b' = c\""}, {0, ""}}},
         {"\"broken\r\nx", {{19, "\"broken"}, {1, "\r"}, {2, "x"}, {0, ""}}},
         {"\"unended", {{19, "\"unended"}, {0, ""}}},
-        {"= . , [ ] .. ** *", {{6, "="}, {7, "."}, {8, ","}, {9, "["}, {10, "]"}, {11, ".."},
-                               {13, "**"}, {19, "*"}, {0, ""}}},
+        {"= . , [ ] .. ** *",
+         {{6, "="},
+          {7, "."},
+          {8, ","},
+          {9, "["},
+          {10, "]"},
+          {11, ".."},
+          {13, "**"},
+          {19, "*"},
+          {0, ""}}},
         {"[0..2]", {{9, "["}, {3, "0"}, {11, ".."}, {3, "2"}, {10, "]"}, {0, ""}}},
         {"...", {{11, ".."}, {7, "."}, {0, ""}}},
         // A comment runs to the line's end; the CR is still delivered. LF and tabs are blanks.
@@ -137,19 +161,31 @@ TEST(DeviceINFScanner, PositionsCountCarriageReturns) {
 }
 
 TEST(FilterDescription, ReducesLinesToTheReaderSyntax) {
-    std::vector<std::string> lines = {
-        "anything before",   "[infostart]",       "  core = 14  ",       "c = status.0, \"Hint\"",
-        "  [INFOEND]  ",     "between",           "[REGSTART]",          "status EQU 0x03",
-        "TAB\tEQU\t1",       "A EQU B EQU C",     "no equate here",      "[REGEND]",
-        "X EQU 1",           "[INFOSTART]",       "[REGSTART]",          "Y EQU 2",
+    // Each line of a file, and what the filter makes of it.
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"anything before", ""},
+        {"[infostart]", ""},
+        {"  core = 14  ", "CORE = 14"},
+        {"c = status.0, \"Hint\"", "C = STATUS.0, \"HINT\""},
+        {"  [INFOEND]  ", "[INFOEND]"},
+        {"between", ""},
+        {"[REGSTART]", "** HARDWARE REGISTERS **"},
+        {"status EQU 0x03", "STATUS=0X03"},
+        {"TAB\tEQU\t1", ""},
+        {"A EQU B EQU C", "A=B EQU C"},
+        {"no equate here", ""},
+        {"[REGEND]", ""},
+        {"X EQU 1", ""},
+        {"[INFOSTART]", ""},
+        {"[REGSTART]", "** HARDWARE REGISTERS **"},
+        {"Y EQU 2", "Y EQU 2"}, // the info section wins over the register section
     };
+    std::vector<std::string> lines, expected;
+    for (const auto& [in, out] : table) {
+        lines.push_back(in);
+        expected.push_back(out);
+    }
     FilterDescription(lines);
-    const std::vector<std::string> expected = {
-        "",                  "",                  "CORE = 14",           "C = STATUS.0, \"HINT\"",
-        "[INFOEND]",         "",                  "** HARDWARE REGISTERS **", "STATUS=0X03",
-        "",                  "A=B EQU C",         "",                    "",
-        "",                  "",                  "** HARDWARE REGISTERS **", "Y EQU 2",
-    };
     EXPECT_EQ(lines, expected);
 }
 
@@ -207,7 +243,8 @@ TEST(DeviceINF, ErrorMessages) {
     };
     for (const Case& c : cases) {
         TDeviceINF reader;
-        reader.SourceStream() = "CORE = 14\r\nBANKS = 1\r\n" + std::string(c.line) + "\r\nT = 1\r\n";
+        reader.SourceStream() =
+            "CORE = 14\r\nBANKS = 1\r\n" + std::string(c.line) + "\r\nT = 1\r\n";
         reader.Parse();
         ASSERT_GE(reader.ErrorCount(), 1) << c.line;
         const TCocoError& e = reader.Errors().front();
@@ -254,14 +291,14 @@ TEST(DeviceINF, ErrorsOfTheFirstLineAndOfTheTextEnd) {
 TEST(DeviceINF, MessageTableAndFallback) {
     TDeviceINF reader;
     const char* expected[] = {
-        "EOF expected",        "TokenEOL expected",     "TokenIdentifier expected",
-        "TokenInteger expected", "TokenString expected", "\"0X\" expected",
-        "\"=\" expected",      "\".\" expected",         "\",\" expected",
-        "\"[\" expected",      "\"]\" expected",         "\"..\" expected",
-        "\"PROTECT\" expected", "\"**\" expected",       "\"HARDWARE\" expected",
+        "EOF expected",           "TokenEOL expected",     "TokenIdentifier expected",
+        "TokenInteger expected",  "TokenString expected",  "\"0X\" expected",
+        "\"=\" expected",         "\".\" expected",        "\",\" expected",
+        "\"[\" expected",         "\"]\" expected",        "\"..\" expected",
+        "\"PROTECT\" expected",   "\"**\" expected",       "\"HARDWARE\" expected",
         "\"REGISTERS\" expected", "\"BITNAMES\" expected", "\"CORE\" expected",
-        "\"BANKS\" expected",  "not expected",          "invalid QualifierOrHint",
-        "invalid ProtectOrHint", "invalid RightHandSide", "invalid ToggleRegister",
+        "\"BANKS\" expected",     "not expected",          "invalid QualifierOrHint",
+        "invalid ProtectOrHint",  "invalid RightHandSide", "invalid ToggleRegister",
         "invalid DeviceItem",
     };
     for (int i = 0; i < 25; ++i)
@@ -375,11 +412,19 @@ TEST(LoadDevice, BitNameFileOnlyWhenTheDescriptionHasNoBitNames) {
         TDeviceLoadResult result;
     };
     const Case cases[] = {
-        {full, bits, "REGISTER STATUS value=0x03\nBIT Z = STATUS.2 hint=\"\"\n", {true, false, true}},
-        {bare, bits, "REGISTER STATUS value=0x03\nCORE 14\nBIT Carry = STATUS.0 hint=\"\"\n",
+        {full,
+         bits,
+         "REGISTER STATUS value=0x03\nBIT Z = STATUS.2 hint=\"\"\n",
+         {true, false, true}},
+        {bare,
+         bits,
+         "REGISTER STATUS value=0x03\nCORE 14\nBIT Carry = STATUS.0 hint=\"\"\n",
          {true, true, true}},
         {d.file("missing.ppi"), bits, "BIT Carry = STATUS.0 hint=\"\"\n", {false, true, true}},
-        {bare, d.file("missing.bnf"), "REGISTER STATUS value=0x03\nCORE 14\n", {true, false, false}},
+        {bare,
+         d.file("missing.bnf"),
+         "REGISTER STATUS value=0x03\nCORE 14\n",
+         {true, false, false}},
         {d.file("missing.ppi"), d.file("missing.bnf"), "", {false, false, false}},
     };
     for (const Case& c : cases) {

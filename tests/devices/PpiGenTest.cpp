@@ -20,7 +20,9 @@ const std::string kInc = kDir + "/p16fdemo.inc";
 const std::string kGolden = kDir + "/P16FDEMO.ppi";
 const std::string kProgram = testing_support::binDir() + "/ppigen";
 
-TIncFile demo() { return parseIncFile(testing_support::slurp(kInc)); }
+TIncFile demo() {
+    return parseIncFile(testing_support::slurp(kInc));
+}
 
 } // namespace
 
@@ -30,11 +32,14 @@ TEST(PpiGen, AssemblerNumbers) {
         std::optional<uint32_t> value;
     };
     const Case cases[] = {
-        {"H'1F'", 0x1F},   {"h'01ff'", 0x1FF}, {"0x1F", 0x1F},  {"0X1f", 0x1F},   {"1Fh", 0x1F},
-        {"D'31'", 31},     {".31", 31},        {"B'101'", 5},   {"O'17'", 15},    {"1F", 0x1F},
-        {"10", 0x10},      {" H'03' ", 3},     {"H'1G'", {}},   {"D'1A'", {}},    {"B'102'", {}},
-        {"Q'1'", {}},      {"", {}},           {"H''", {}},     {"0x", {}},       {"SOMETHING", {}},
-        {"H'FFFFFFFF'", 0xFFFFFFFFu},          {"H'100000000'", {}},
+        {"H'1F'", 0x1F},      {"h'01ff'", 0x1FF}, {"0x1F", 0x1F},
+        {"0X1f", 0x1F},       {"1Fh", 0x1F},      {"D'31'", 31},
+        {".31", 31},          {"B'101'", 5},      {"O'17'", 15},
+        {"1F", 0x1F},         {"10", 0x10},       {" H'03' ", 3},
+        {"H'1G'", {}},        {"D'1A'", {}},      {"B'102'", {}},
+        {"Q'1'", {}},         {"", {}},           {"H''", {}},
+        {"0x", {}},           {"SOMETHING", {}},  {"H'FFFFFFFF'", 0xFFFFFFFFu},
+        {"H'100000000'", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseAsmNumber(c.text), c.value) << c.text;
@@ -56,10 +61,10 @@ TEST(PpiGen, ReadsRegistersAndBitsOnly) {
     std::vector<std::string> bits;
     for (const TIncBit& b : inc.Bits)
         bits.push_back(b.Name + "=" + b.Register + "." + std::to_string(b.Bit));
-    EXPECT_EQ(bits, (std::vector<std::string>{"C=STATUS.0", "Z=STATUS.2", "BIG=STATUS.9",
-                                              "RP0=STATUS.5", "RB0=PORTB.0", "RB1=PORTB.1",
-                                              "RC0=PORTC.0", "GIE=INTCON.7", "T0IF=INTCON.2",
-                                              "C=INTCON.0", "PS0=OPTION_REG.0"}));
+    EXPECT_EQ(bits,
+              (std::vector<std::string>{"C=STATUS.0", "Z=STATUS.2", "BIG=STATUS.9", "RP0=STATUS.5",
+                                        "RB0=PORTB.0", "RB1=PORTB.1", "RC0=PORTC.0", "GIE=INTCON.7",
+                                        "T0IF=INTCON.2", "C=INTCON.0", "PS0=OPTION_REG.0"}));
 
     EXPECT_TRUE(parseIncFile("").Registers.empty());
     EXPECT_TRUE(parseIncFile("X EQU H'01'\r\n").Registers.empty()) << "outside any block";
@@ -88,7 +93,9 @@ TEST(PpiGen, TheDescriptionReaderTakesWhatItWrites) {
     TPpiResult r = writePpi(demo(), {});
     TDeviceINF reader;
     std::vector<std::string> events;
-    reader.OnRegister = [&](const TDeviceINF& d) { events.push_back("R " + d.Name + "=" + d.Value); };
+    reader.OnRegister = [&](const TDeviceINF& d) {
+        events.push_back("R " + d.Name + "=" + d.Value);
+    };
     reader.OnBit = [&](const TDeviceINF& d) {
         events.push_back("B " + d.Name + "=" + d.Register + "." + d.Value);
     };
@@ -98,10 +105,9 @@ TEST(PpiGen, TheDescriptionReaderTakesWhatItWrites) {
     EXPECT_EQ(events, (std::vector<std::string>{
                           "R INDF=0x0000", "R TMR0=0x0001", "R STATUS=0x0003", "R PORTB=0x0006",
                           "R PCLATH=0x000A", "R INTCON=0x000B", "R OPTION_REG=0x0081",
-                          "R TRISB=0x0086", "R EEDATA=0x010C", "CORE 14", "BANKS 4",
-                          "B C=STATUS.0", "B Z=STATUS.2", "B RP0=STATUS.5", "B RB0=PORTB.0",
-                          "B RB1=PORTB.1", "B T0IF=INTCON.2", "B GIE=INTCON.7",
-                          "B PS0=OPTION_REG.0"}));
+                          "R TRISB=0x0086", "R EEDATA=0x010C", "CORE 14", "BANKS 4", "B C=STATUS.0",
+                          "B Z=STATUS.2", "B RP0=STATUS.5", "B RB0=PORTB.0", "B RB1=PORTB.1",
+                          "B T0IF=INTCON.2", "B GIE=INTCON.7", "B PS0=OPTION_REG.0"}));
     // Only the lines the filter does not turn into items are reported: [REGEND] (line 11, left
     // empty), [INFOEND] (line 24, passed on) and the closing comment (line 25, left empty). An
     // error at a line's end is counted on the next line, in column 0.
@@ -172,7 +178,8 @@ TEST(PpiGen, Program) {
         {{kInc, "extra"}, 2, "Usage: ppigen"},
         {{out.file("missing.inc")}, 1, "no such file"},
         {{"16FNOSUCH"}, 1, "no include file for 16FNOSUCH"},
-        {{testing_support::testDataDir() + "/devices/reader/spec-example.ppi"}, 1,
+        {{testing_support::testDataDir() + "/devices/reader/spec-example.ppi"},
+         1,
          "lists no registers"},
     };
     for (const Bad& b : bad) {

@@ -33,8 +33,8 @@ struct FieldInfo {
 // What the reader reports for one file.
 struct Description {
     std::vector<std::pair<std::string, uint32_t>> Registers; // in file order
-    std::map<std::string, uint32_t> Address;                  // upper-case name -> address
-    std::vector<std::pair<std::string, BitInfo>> Bits;        // name -> info, in file order
+    std::map<std::string, uint32_t> Address;                 // upper-case name -> address
+    std::vector<std::pair<std::string, BitInfo>> Bits;       // name -> info, in file order
     std::vector<FieldInfo> Fields;
     std::vector<std::string> Problems; // events that refer to unknown registers and the like
     std::string Core, Banks;
@@ -62,8 +62,8 @@ Description read(std::string_view bytes) {
         if (!d.Address.count(x.Register))
             d.Problems.push_back("bit " + x.Name + " of " + x.Register +
                                  ", which is not listed before it");
-        d.Bits.emplace_back(x.Name, BitInfo{x.Register, plat::StrToIntDef(x.Value, -1),
-                                            x.Protected, x.Hint});
+        d.Bits.emplace_back(
+            x.Name, BitInfo{x.Register, plat::StrToIntDef(x.Value, -1), x.Protected, x.Hint});
     };
     r.OnField = [&](const TDeviceINF& x) {
         if (!d.Address.count(x.Name))
@@ -107,15 +107,15 @@ bool isDescriptionName(std::string_view f) {
 
 // The I/O ports of each device, by the letter of the port ("G" for a GPIO port).
 const std::map<std::string, std::string> kPorts = {
-    {"12F629", "G"},      {"12F675", "G"},      {"12F683", "G"},     {"16F627", "AB"},
-    {"16F627A", "AB"},    {"16F628", "AB"},     {"16F628A", "AB"},   {"16F648A", "AB"},
-    {"16F630", "AC"},     {"16F676", "AC"},     {"16F684", "AC"},    {"16F688", "AC"},
-    {"16F690", "ABC"},    {"16F73", "ABC"},     {"16F74", "ABCDE"},  {"16F76", "ABC"},
-    {"16F77", "ABCDE"},   {"16F818", "AB"},     {"16F819", "AB"},    {"16F84", "AB"},
-    {"16F84A", "AB"},     {"16F87", "AB"},      {"16F88", "AB"},     {"16F873", "ABC"},
-    {"16F873A", "ABC"},   {"16F874", "ABCDE"},  {"16F874A", "ABCDE"}, {"16F876", "ABC"},
-    {"16F876A", "ABC"},   {"16F877", "ABCDE"},  {"16F877A", "ABCDE"}, {"16F882", "ABCE"},
-    {"16F883", "ABCE"},   {"16F884", "ABCDE"},  {"16F886", "ABCE"},  {"16F887", "ABCDE"},
+    {"12F629", "G"},    {"12F675", "G"},     {"12F683", "G"},      {"16F627", "AB"},
+    {"16F627A", "AB"},  {"16F628", "AB"},    {"16F628A", "AB"},    {"16F648A", "AB"},
+    {"16F630", "AC"},   {"16F676", "AC"},    {"16F684", "AC"},     {"16F688", "AC"},
+    {"16F690", "ABC"},  {"16F73", "ABC"},    {"16F74", "ABCDE"},   {"16F76", "ABC"},
+    {"16F77", "ABCDE"}, {"16F818", "AB"},    {"16F819", "AB"},     {"16F84", "AB"},
+    {"16F84A", "AB"},   {"16F87", "AB"},     {"16F88", "AB"},      {"16F873", "ABC"},
+    {"16F873A", "ABC"}, {"16F874", "ABCDE"}, {"16F874A", "ABCDE"}, {"16F876", "ABC"},
+    {"16F876A", "ABC"}, {"16F877", "ABCDE"}, {"16F877A", "ABCDE"}, {"16F882", "ABCE"},
+    {"16F883", "ABCE"}, {"16F884", "ABCDE"}, {"16F886", "ABCE"},   {"16F887", "ABCDE"},
 };
 
 } // namespace
@@ -191,8 +191,8 @@ TEST(ShippedDescriptions, ReadCleanlyWithEveryRegisterAndBit) {
 
         // The core registers of the mid-range devices, and the ports with their directions.
         const std::map<std::string, uint32_t> core = {
-            {"INDF", 0x00},   {"TMR0", 0x01},   {"PCL", 0x02},        {"STATUS", 0x03},
-            {"FSR", 0x04},    {"PCLATH", 0x0A}, {"INTCON", 0x0B},     {"OPTION_REG", 0x81},
+            {"INDF", 0x00}, {"TMR0", 0x01},   {"PCL", 0x02},    {"STATUS", 0x03},
+            {"FSR", 0x04},  {"PCLATH", 0x0A}, {"INTCON", 0x0B}, {"OPTION_REG", 0x81},
         };
         for (const auto& [name, address] : core) {
             ASSERT_TRUE(d.Address.count(name)) << name;
@@ -220,8 +220,8 @@ TEST(ShippedDescriptions, ReadCleanlyWithEveryRegisterAndBit) {
             EXPECT_EQ(info.Protected, name == "RP0" || name == "RP1" || name == "IRP") << name;
         }
         const std::map<std::string, std::pair<std::string, int>> knownBits = {
-            {"C", {"STATUS", 0}},   {"DC", {"STATUS", 1}},   {"Z", {"STATUS", 2}},
-            {"RP0", {"STATUS", 5}}, {"GIE", {"INTCON", 7}},  {"INTF", {"INTCON", 1}},
+            {"C", {"STATUS", 0}},       {"DC", {"STATUS", 1}},      {"Z", {"STATUS", 2}},
+            {"RP0", {"STATUS", 5}},     {"GIE", {"INTCON", 7}},     {"INTF", {"INTCON", 1}},
             {"PS0", {"OPTION_REG", 0}}, {"PSA", {"OPTION_REG", 3}},
         };
         for (const auto& [name, where] : knownBits) {

@@ -56,11 +56,16 @@ std::optional<uint32_t> parseAsmNumber(std::string_view text) {
     if (s.size() >= 3 && s[1] == '\'' && s.back() == '\'') {
         std::string_view body = s.substr(2, s.size() - 3);
         switch (plat::asciiUpper(s[0])) {
-        case 'H': return digitsInRadix(body, 16);
-        case 'D': return digitsInRadix(body, 10);
-        case 'B': return digitsInRadix(body, 2);
-        case 'O': return digitsInRadix(body, 8);
-        default: return std::nullopt;
+        case 'H':
+            return digitsInRadix(body, 16);
+        case 'D':
+            return digitsInRadix(body, 10);
+        case 'B':
+            return digitsInRadix(body, 2);
+        case 'O':
+            return digitsInRadix(body, 8);
+        default:
+            return std::nullopt;
         }
     }
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))

@@ -20,7 +20,7 @@ struct TIncBit {
 };
 
 struct TIncFile {
-    std::string Processor;           ///< from the "IFNDEF __16F877A" check, e.g. "16F877A"
+    std::string Processor;               ///< from the "IFNDEF __16F877A" check, e.g. "16F877A"
     std::vector<TIncRegister> Registers; ///< in file order
     std::vector<TIncBit> Bits;           ///< in file order
     std::optional<uint32_t> MaxRam;      ///< the __MAXRAM directive

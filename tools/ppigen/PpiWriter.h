@@ -13,8 +13,8 @@ struct TPpiOptions {
 };
 
 struct TPpiResult {
-    std::string Text;                ///< the file, lines ended by CR LF
-    int Core = 0;                    ///< the core written
+    std::string Text; ///< the file, lines ended by CR LF
+    int Core = 0;     ///< the core written
     int RegisterCount = 0;
     int BitCount = 0;
     std::vector<std::string> Skipped; ///< names left out, each with the reason

@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
         std::string tried;
         path = findHeader(deviceFromName(input), &tried);
         if (path.empty()) {
-            std::fprintf(stderr, "ppigen: no include file for %s; looked for:\n%s",
-                         input.c_str(), tried.c_str());
+            std::fprintf(stderr, "ppigen: no include file for %s; looked for:\n%s", input.c_str(),
+                         tried.c_str());
             return 1;
         }
     }
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ppigen: cannot write %s: %s\n", output.c_str(), err.c_str());
         return 1;
     }
-    std::fprintf(stderr, "ppigen: wrote %s (%d registers, %d bit names, core %d)\n",
-                 output.c_str(), result.RegisterCount, result.BitCount, result.Core);
+    std::fprintf(stderr, "ppigen: wrote %s (%d registers, %d bit names, core %d)\n", output.c_str(),
+                 result.RegisterCount, result.BitCount, result.Core);
     return 0;
 }
