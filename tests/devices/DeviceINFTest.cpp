@@ -399,8 +399,9 @@ TEST(LoadDevice, BitNameFileOnlyWhenTheDescriptionHasNoBitNames) {
     TempDir d("load");
     const std::string withBits = "[REGSTART]\r\nSTATUS EQU 0X03\r\n[REGEND]\r\n[INFOSTART]\r\n"
                                  "** BITNAMES **\r\nZ = STATUS.2\r\n[INFOEND]\r\n";
+    // An info section with register items only: no bit names, so the bit-name file is read.
     const std::string regsOnly = "[REGSTART]\r\nSTATUS EQU 0X03\r\n[REGEND]\r\n[INFOSTART]\r\n"
-                                 "CORE = 14\r\n[INFOEND]\r\n";
+                                 "CORE = 14\r\nPORTB = 0X06\r\n[INFOEND]\r\n";
     const std::string bnf = "** BITNAMES **\r\nCarry = STATUS.0\r\n";
     std::string full = d.write("full.ppi", withBits);
     std::string bare = d.write("bare.ppi", regsOnly);
@@ -418,12 +419,13 @@ TEST(LoadDevice, BitNameFileOnlyWhenTheDescriptionHasNoBitNames) {
          {true, false, true}},
         {bare,
          bits,
-         "REGISTER STATUS value=0x03\nCORE 14\nBIT Carry = STATUS.0 hint=\"\"\n",
+         "REGISTER STATUS value=0x03\nCORE 14\nREGISTER PORTB value=0x06\n"
+         "BIT Carry = STATUS.0 hint=\"\"\n",
          {true, true, true}},
         {d.file("missing.ppi"), bits, "BIT Carry = STATUS.0 hint=\"\"\n", {false, true, true}},
         {bare,
          d.file("missing.bnf"),
-         "REGISTER STATUS value=0x03\nCORE 14\n",
+         "REGISTER STATUS value=0x03\nCORE 14\nREGISTER PORTB value=0x06\n",
          {true, false, false}},
         {d.file("missing.ppi"), d.file("missing.bnf"), "", {false, false, false}},
     };
