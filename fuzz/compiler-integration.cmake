@@ -1,0 +1,1 @@
+torvex_add_fuzzer(fuzz_compiler_results SOURCES FuzzCompilerResults.cpp LIBS torvex_compiler)

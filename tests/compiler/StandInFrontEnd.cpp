@@ -1,0 +1,104 @@
+// Stands in for the front end "tvplus" in the compiler-integration tests. It honours the front
+// end's command line (the source file as its argument) and the files it leaves beside the
+// source. It records its arguments and working folder in <own folder>/frontend.args and then
+// follows <own folder>/frontend.conf, one command a line:
+//   copy EXT FILE    copy FILE (relative to its own folder) beside the source as <base>EXT
+//   write EXT TEXT   write TEXT (\t \n \r escapes) beside the source as <base>EXT
+//   print TEXT       TEXT on standard output
+//   sleep MS         wait
+//   spawn            start a copy of itself that records its process id in <own folder>/child.pid
+//                    and then sleeps for ever (a compiler that hangs)
+//   hang             sleep for ever          crash            abort
+//   exit CODE        end with CODE (the default is 0)
+// Asked "--version-info" it answers with a version record like every program of ours.
+
+#include "FileUtil.h"
+#include "Process.h"
+#include "TextUtil.h"
+#include "VersionInfo.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string unescape(const std::string& s) {
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            char n = s[i + 1];
+            if (n == 't' || n == 'n' || n == 'r' || n == '\\') {
+                r += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : '\\';
+                ++i;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+[[noreturn]] void sleepForever() {
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    plat::VersionRecord rec{2, 1, 0, 7, "Stand-in Compiler", "(c) nobody"};
+    if (plat::answerVersionInfo(argc, argv, rec))
+        return 0;
+    const std::string self = argv[0];
+    const std::string folder = plat::extractFileDir(self);
+    if (argc > 1 && std::string(argv[1]) == "--sleeper") {
+        plat::writeFile(plat::joinPath(folder, "child.pid"), std::to_string(getpid()));
+        sleepForever();
+    }
+
+    std::string record = "cwd=" + plat::currentFolder() + "\n";
+    for (int i = 1; i < argc; ++i)
+        record += std::string("arg=") + argv[i] + "\n";
+    plat::writeFile(plat::joinPath(folder, "frontend.args"), record);
+
+    const std::string source = argc > 1 ? argv[argc - 1] : std::string();
+    int code = 0;
+    auto conf = plat::readFile(plat::joinPath(folder, "frontend.conf"));
+    for (const std::string& line : plat::splitLines(conf.value_or(""))) {
+        size_t sp = line.find(' ');
+        std::string cmd = line.substr(0, sp);
+        std::string rest = sp == std::string::npos ? std::string() : line.substr(sp + 1);
+        std::string arg2;
+        if (size_t sp2 = rest.find(' '); sp2 != std::string::npos) {
+            arg2 = rest.substr(sp2 + 1);
+            rest = rest.substr(0, sp2);
+        }
+        if (cmd == "copy") {
+            auto bytes = plat::readFile(plat::joinPath(folder, arg2));
+            plat::writeFile(plat::changeFileExt(source, rest), bytes.value_or(""));
+        } else if (cmd == "write") {
+            plat::writeFile(plat::changeFileExt(source, rest), unescape(arg2));
+        } else if (cmd == "print") {
+            std::string text = unescape(rest + (arg2.empty() ? "" : " " + arg2)) + "\n";
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        } else if (cmd == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+        } else if (cmd == "spawn") {
+            plat::Process child;
+            child.start(self, {"--sleeper"});
+            child.release();
+        } else if (cmd == "hang") {
+            sleepForever();
+        } else if (cmd == "crash") {
+            std::abort();
+        } else if (cmd == "exit") {
+            code = std::atoi(rest.c_str());
+        }
+    }
+    return code;
+}

@@ -1,0 +1,3 @@
+#define _maxram 368
+#define _maxmem 4096
+#define _core 14

@@ -1,0 +1,1 @@
+high portb.0
