@@ -1,0 +1,178 @@
+#include "cFileItem.h"
+
+#include "FileUtil.h"
+#include "IniFile.h"
+#include "cHelp.h"
+#include "cPageRules.h"
+
+namespace {
+
+void defaultWriteErrorHandler(const TFileItem&, const std::string&) {
+    ShowHelpTopic(HelpFileName(), "WindowMessage", "ide_FilePermission.htm");
+}
+
+TFileItem::TWriteErrorHandler& writeErrorHandler() {
+    static TFileItem::TWriteErrorHandler handler = defaultWriteErrorHandler;
+    return handler;
+}
+
+} // namespace
+
+TFileItem::TFileItem() = default;
+TFileItem::~TFileItem() = default;
+
+void TFileItem::SetWriteErrorHandler(TWriteErrorHandler handler) {
+    writeErrorHandler() = handler ? std::move(handler) : defaultWriteErrorHandler;
+}
+
+void TFileItem::setNames(const std::string& fileName) {
+    FileName = fileName;
+    FilePath = plat::extractFilePath(fileName);
+    FileExt = plat::extractFileExt(fileName);
+    ShortName = plat::extractFileName(fileName);
+}
+
+void TFileItem::LoadFromFile(const std::string& fileName) {
+    setNames(fileName);
+    Lines.clear();
+    Encoding = TTextEncoding::Utf8;
+    if (!IsUntitledName(fileName) && plat::fileExists(fileName)) {
+        if (auto bytes = plat::readFile(fileName)) {
+            TDecodedText d = DecodeFileText(*bytes);
+            Lines = std::move(d.Text);
+            Encoding = d.Encoding;
+        }
+    }
+    ReadFileTimes();
+    Modified = false;
+}
+
+std::string TFileItem::FileBytes() const {
+    TTextEncoding enc = Encoding;
+    return EncodeFileText(Lines, enc);
+}
+
+bool TFileItem::SaveToFile(std::string* err) {
+    TTextEncoding enc = Encoding;
+    std::string bytes = EncodeFileText(Lines, enc);
+    std::string why;
+    if (FileName.empty() || IsUntitledName(FileName) || !plat::isAbsolutePath(FileName)) {
+        why = "the page has no file name yet";
+    } else if (plat::writeFileAtomic(FileName, bytes, &why)) {
+        Encoding = enc;
+        ReadFileTimes();
+        Modified = false;
+        return true;
+    }
+    if (err)
+        *err = why;
+    writeErrorHandler()(*this, why);
+    return false;
+}
+
+bool TFileItem::SaveAs(const std::string& fileName, std::string* err) {
+    const std::string oldName = FileName;
+    const auto oldVersion = m_diskVersion;
+    const int64_t oldTimes[3] = {CreationTime, LastAccessTime, LastWriteTime};
+    setNames(fileName);
+    if (SaveToFile(err))
+        return true;
+    setNames(oldName);
+    m_diskVersion = oldVersion;
+    CreationTime = oldTimes[0];
+    LastAccessTime = oldTimes[1];
+    LastWriteTime = oldTimes[2];
+    return false;
+}
+
+void TFileItem::ReadFileTimes() {
+    m_diskVersion = IsUntitledName(FileName) ? std::nullopt : plat::fileStatus(FileName);
+    CreationTime = m_diskVersion ? m_diskVersion->creationTime : 0;
+    LastAccessTime = m_diskVersion ? m_diskVersion->lastAccessTime : 0;
+    LastWriteTime = m_diskVersion ? m_diskVersion->lastWriteTime : 0;
+}
+
+bool TFileItem::ChangedOnDisk() const {
+    if (IsUntitledName(FileName))
+        return false;
+    auto now = plat::fileStatus(FileName);
+    if (!now)
+        return false;
+    return !m_diskVersion || !plat::sameFileVersion(*m_diskVersion, *now);
+}
+
+bool TFileItem::HasErrorFile() const {
+    if (IsUntitledName(FileName) || FileName.empty())
+        return false;
+    return plat::fileExists(plat::ResolvePathCase(plat::changeFileExt(FileName, ".tde")));
+}
+
+std::string TFileItem::PageInfoFileName() const {
+    return plat::ResolvePathCase(plat::changeFileExt(FileName, ".zni"));
+}
+
+void TFileItem::ReadPageInfo() {
+    if (IsUntitledName(FileName) || IsOnRemovableDrive(FileName))
+        return;
+    std::string zni = PageInfoFileName();
+    if (!plat::fileExists(zni))
+        return;
+    TIniFile ini(zni);
+    ::ReadPageInfo(ini, *this);
+}
+
+bool TFileItem::WritePageInfo() {
+    if (IsUntitledName(FileName) || IsOnRemovableDrive(FileName) ||
+        !plat::fileExists(FileName) || !HasErrorFile())
+        return true;
+    TIniFile ini(PageInfoFileName());
+    ::WritePageInfo(ini, *this);
+    return ini.UpdateFile();
+}
+
+void ReadPageInfo(const TIniFile& ini, TFileItem& page) {
+    page.CaretX = ini.ReadInteger("Environment", "CaretX", 1);
+    page.CaretY = ini.ReadInteger("Environment", "CaretY", 1);
+    page.VersionEnabled = ini.ReadBool("Version", "Enable", true);
+    page.VersionRollover = ini.ReadInteger("Version", "Rollover", 255);
+    if (page.VersionRollover < 0 || page.VersionRollover > 255)
+        page.VersionRollover = 255;
+    page.VersionMajor = ini.ReadInteger("Version", "Major", 0);
+    page.VersionMinor = ini.ReadInteger("Version", "Minor", 0);
+    page.VersionRelease = ini.ReadInteger("Version", "Release", 0);
+    page.VersionBuild = ini.ReadInteger("Version", "Build", 0);
+    page.ResultsVisible = ini.ReadBool("Results", "Visible", false);
+    page.ResultsHeight = ini.ReadInteger("Results", "Height", 117);
+    switch (ini.ReadInteger("Results", "View", 0)) {
+    case 1: page.ResultsView = 0; break;
+    case 2: page.ResultsView = 1; break;
+    default: page.ResultsVisible = false; break;
+    }
+    page.StatusMessage = ini.ReadString("Status", "Message", "Ready");
+    page.StatusImage = ini.ReadInteger("Status", "Image", 0);
+    if (page.StatusImage < 0 || page.StatusImage > 4)
+        page.StatusImage = 0;
+}
+
+void WritePageInfo(TIniFile& ini, const TFileItem& page) {
+    ini.WriteString("Project", "Filename", page.FileName);
+    ini.WriteInteger("Environment", "CaretX", page.CaretX);
+    ini.WriteInteger("Environment", "CaretY", page.CaretY);
+    ini.WriteBool("Version", "Enable", page.VersionEnabled);
+    ini.WriteInteger("Version", "Rollover", page.VersionRollover);
+    ini.WriteInteger("Version", "Major", page.VersionMajor);
+    ini.WriteInteger("Version", "Minor", page.VersionMinor);
+    ini.WriteInteger("Version", "Release", page.VersionRelease);
+    ini.WriteInteger("Version", "Build", page.VersionBuild);
+    ini.WriteBool("Results", "Visible", page.ResultsVisible);
+    ini.WriteInteger("Results", "Height", page.ResultsHeight);
+    ini.WriteInteger("Results", "View",
+                     page.ResultsView == 0 ? 1 : page.ResultsView == 1 ? 2 : 0);
+    // One line in the file, whatever the message holds.
+    std::string message = page.StatusMessage;
+    for (char& c : message)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    ini.WriteString("Status", "Message", message);
+    ini.WriteInteger("Status", "Image", page.StatusImage);
+}

@@ -1,0 +1,43 @@
+#include "cFileText.h"
+
+#include "TextUtil.h"
+
+std::string ToCRLF(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+TDecodedText DecodeFileText(std::string_view bytes) {
+    TDecodedText d;
+    if (plat::isValidUtf8(bytes)) {
+        d.Encoding = TTextEncoding::Utf8;
+        d.Text = ToCRLF(bytes);
+    } else {
+        d.Encoding = TTextEncoding::Latin1;
+        d.Text = ToCRLF(plat::latin1ToUtf8(bytes));
+    }
+    return d;
+}
+
+std::string EncodeFileText(std::string_view text, TTextEncoding& encoding) {
+    std::string crlf = ToCRLF(text);
+    if (encoding == TTextEncoding::Latin1) {
+        if (auto latin = plat::utf8ToLatin1(crlf))
+            return std::move(*latin);
+        encoding = TTextEncoding::Utf8;
+    }
+    return crlf;
+}

@@ -1,0 +1,35 @@
+// Saves a page over and over through the page's own save code, alternating between two large
+// texts, until it is killed. The tests kill it at random moments and look at the file.
+
+#include "cFileItem.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+std::string bigText(char fill) {
+    std::string line(78, fill);
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += line + "\r\n";
+    return text;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return 2;
+    const std::string texts[2] = {bigText('a'), bigText('b')};
+    TFileItem page;
+    page.LoadFromFile(argv[1]);
+    for (unsigned i = 0;; ++i) {
+        page.Lines = texts[i % 2];
+        page.Modified = true;
+        if (!page.SaveToFile())
+            return 1;
+        if (i == 0) {
+            std::puts("saving");
+            std::fflush(stdout);
+        }
+    }
+}
