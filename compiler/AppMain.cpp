@@ -1,0 +1,25 @@
+// app: the compiler proper. The front end starts it with the merged source file and the
+// options -I<include folder> -A<source folder> -P<device> [-Z] [-H]; it writes the results
+// file, the HEX file and the ".ASM" file beside the source. Exit status 0 on success.
+
+#include "cCompilerDriver.h"
+
+#include "VersionInfo.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (plat::answerVersionInfo(argc, argv, plat::projectVersion("Torvex BASIC Compiler")))
+        return 0;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string error;
+    auto parsed = tvc::parseCompilerArgs(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    tvc::TCompilerDriver driver(*parsed);
+    return driver.run();
+}
