@@ -1,0 +1,268 @@
+#include "TorvexLexer.h"
+
+#include "TextUtil.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QFontDatabase>
+
+#include <vector>
+
+namespace {
+
+using SB = QsciScintillaBase;
+
+// Kinds whose display spelling may differ from the stored bytes.
+bool mayChangeSpelling(uint8_t kind) {
+    switch (kind) {
+    case 2: case 3: case 4: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+    case 20: case 21: case 22:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The editor's camel case: a letter after a non-letter is capitalised, other letters lowered.
+std::string camel(std::string_view s) {
+    std::string r(s);
+    bool capitalise = true;
+    for (char& ch : r) {
+        uint8_t c = static_cast<uint8_t>(ch);
+        if (isLetter(c)) {
+            ch = capitalise ? plat::asciiUpper(ch) : plat::asciiLower(ch);
+            capitalise = false;
+        } else {
+            capitalise = true;
+        }
+    }
+    return r;
+}
+
+QColor toQColor(TColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+
+} // namespace
+
+TTorvexLexer::TTorvexLexer(TSynTorvex& highlighter, QObject* parent)
+    : QsciLexerCustom(parent), m_hl(highlighter),
+      m_baseFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
+      m_wordChars(TSynTorvex::GetIdentChars()) {}
+
+const char* TTorvexLexer::wordCharacters() const { return m_wordChars.c_str(); }
+
+int TTorvexLexer::StyleOf(uint8_t kind, TCaseVariant variant) {
+    if (variant == TCaseVariant::None)
+        return kind;
+    return kVariantBase + kind * 3 + static_cast<int>(variant) - 1;
+}
+
+TTorvexLexer::TCaseVariant TTorvexLexer::VariantOf(std::string_view raw, std::string_view display) {
+    if (raw == display || raw.size() != display.size())
+        return TCaseVariant::None;
+    if (display == plat::toUpperAscii(raw))
+        return TCaseVariant::Upper;
+    if (display == plat::toLowerAscii(raw))
+        return TCaseVariant::Lower;
+    if (display == camel(raw))
+        return TCaseVariant::Camel;
+    return TCaseVariant::None; // a spelling the editor cannot show: keep the stored one
+}
+
+namespace {
+
+// Kind and variant of a style number; false for a style we do not use.
+bool decodeStyle(int style, uint8_t& kind, int& variant) {
+    if (style >= 0 && style < SymKind::Count && style != SymKind::Eol) {
+        kind = uint8_t(style);
+        variant = 0;
+        return true;
+    }
+    int v = style - TTorvexLexer::kVariantBase;
+    if (v < 0 || v >= SymKind::Count * 3)
+        return false;
+    kind = uint8_t(v / 3);
+    variant = v % 3 + 1;
+    return mayChangeSpelling(kind);
+}
+
+} // namespace
+
+QString TTorvexLexer::description(int style) const {
+    uint8_t kind;
+    int variant;
+    if (!decodeStyle(style, kind, variant))
+        return {};
+    const TSynHighlighterAttributes* a = m_hl.AttributeOfKind(kind);
+    if (!a)
+        return {};
+    static const char* const kSuffix[] = {"", " (upper case)", " (lower case)", " (capitalised)"};
+    return QString::fromLatin1(a->Name) + QString::fromLatin1(kSuffix[variant]);
+}
+
+QColor TTorvexLexer::defaultColor(int style) const {
+    uint8_t kind;
+    int variant;
+    if (decodeStyle(style, kind, variant))
+        if (const TSynHighlighterAttributes* a = m_hl.AttributeOfKind(kind); a && a->Foreground)
+            return toQColor(*a->Foreground);
+    return m_defaultText;
+}
+
+QColor TTorvexLexer::defaultPaper(int style) const {
+    uint8_t kind;
+    int variant;
+    if (decodeStyle(style, kind, variant))
+        if (const TSynHighlighterAttributes* a = m_hl.AttributeOfKind(kind); a && a->Background)
+            return toQColor(*a->Background);
+    return m_defaultPaper;
+}
+
+QFont TTorvexLexer::defaultFont(int style) const {
+    QFont f = m_baseFont;
+    uint8_t kind;
+    int variant;
+    if (decodeStyle(style, kind, variant))
+        if (const TSynHighlighterAttributes* a = m_hl.AttributeOfKind(kind)) {
+            f.setBold(a->Style & FontStyle::Bold);
+            f.setItalic(a->Style & FontStyle::Italic);
+            f.setUnderline(a->Style & FontStyle::Underline);
+            f.setStrikeOut(a->Style & FontStyle::StrikeOut);
+        }
+    return f;
+}
+
+void TTorvexLexer::SetBaseFont(const QFont& font) {
+    m_baseFont = font;
+    ApplyAttributes();
+}
+
+void TTorvexLexer::SetDefaultColors(const QColor& text, const QColor& paper) {
+    m_defaultText = text;
+    m_defaultPaper = paper;
+    setDefaultColor(text);
+    setDefaultPaper(paper);
+    ApplyAttributes();
+}
+
+void TTorvexLexer::ApplyAttributes() {
+    setDefaultFont(m_baseFont);
+    for (int s = 0; s < 256; ++s) {
+        if (description(s).isEmpty())
+            continue;
+        setColor(defaultColor(s), s);
+        setPaper(defaultPaper(s), s);
+        setFont(defaultFont(s), s);
+    }
+    m_caseAppliedTo = nullptr;
+    applyTextCase();
+}
+
+void TTorvexLexer::setEditor(QsciScintilla* ed) {
+    QsciLexerCustom::setEditor(ed);
+    m_caseAppliedTo = nullptr; // the editor clears all styles after taking a lexer
+}
+
+void TTorvexLexer::applyTextCase() {
+    QsciScintilla* ed = editor();
+    if (!ed || m_caseAppliedTo == ed)
+        return;
+    for (int kind = 0; kind < SymKind::Count; ++kind) {
+        if (!mayChangeSpelling(uint8_t(kind)))
+            continue;
+        ed->SendScintilla(SB::SCI_STYLESETCASE, StyleOf(uint8_t(kind), TCaseVariant::Upper),
+                          long(SB::SC_CASE_UPPER));
+        ed->SendScintilla(SB::SCI_STYLESETCASE, StyleOf(uint8_t(kind), TCaseVariant::Lower),
+                          long(SB::SC_CASE_LOWER));
+        ed->SendScintilla(SB::SCI_STYLESETCASE, StyleOf(uint8_t(kind), TCaseVariant::Camel),
+                          long(SB::SC_CASE_CAMEL));
+    }
+    m_caseAppliedTo = ed;
+}
+
+int TTorvexLexer::styleForToken() const {
+    const uint8_t kind = m_hl.GetTokenKind();
+    std::string_view raw = m_hl.GetTokenText();
+    if (!mayChangeSpelling(kind) && !plat::iequals(raw, "asm"))
+        return kind;
+    std::string display = m_hl.GetToken();
+    return StyleOf(kind, VariantOf(raw, display));
+}
+
+void TTorvexLexer::styleText(int start, int end) {
+    QsciScintilla* ed = editor();
+    if (!ed)
+        return;
+    applyTextCase();
+    const long length = ed->SendScintilla(SB::SCI_GETLENGTH);
+    // Whole lines only: from the start of start's line to the end of end's line.
+    const long firstLine = ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(start));
+    const long from = ed->SendScintilla(SB::SCI_POSITIONFROMLINE, firstLine);
+    long lastLine = ed->SendScintilla(SB::SCI_LINEFROMPOSITION, long(end > from ? end - 1 : from));
+    long to = ed->SendScintilla(SB::SCI_POSITIONFROMLINE, lastLine + 1);
+    if (to < 0 || to > length || lastLine + 1 >= ed->SendScintilla(SB::SCI_GETLINECOUNT))
+        to = length;
+    if (to <= from)
+        return;
+
+    // bytes() hands back one byte more than asked (a trailing zero); only to - from count.
+    const QByteArray bytes = ed->bytes(int(from), int(to));
+    const size_t size = size_t(to - from);
+    std::string_view text(bytes.constData(), std::min(size, size_t(bytes.size())));
+    std::string styles(text.size(), char(SymKind::Space));
+
+    auto range = firstLine > 0
+                     ? TRangeState(ed->SendScintilla(SB::SCI_GETLINESTATE, firstLine - 1) & 1)
+                     : TRangeState::Normal;
+    long line = firstLine;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        // A line ends after LF, after CR LF, or after a CR not followed by LF.
+        size_t e = pos;
+        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
+            ++e;
+        if (e < text.size()) {
+            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
+                ++e;
+            ++e;
+        }
+        std::string_view lineText = text.substr(pos, e - pos);
+        m_hl.SetRange(range);
+        m_hl.SetLine(lineText, int(line));
+        while (!m_hl.GetEol()) {
+            const int s = styleForToken();
+            const size_t tp = pos + size_t(m_hl.GetTokenPos());
+            std::fill_n(styles.begin() + long(tp), m_hl.GetTokenLength(), char(s));
+            m_hl.Next();
+        }
+        range = m_hl.GetRange();
+        ed->SendScintilla(SB::SCI_SETLINESTATE, line, long(range));
+        ++line;
+        pos = e;
+    }
+    ed->SendScintilla(SB::SCI_STARTSTYLING, from, long(0));
+    ed->SendScintilla(SB::SCI_SETSTYLINGEX, long(styles.size()), styles.data());
+}
+
+void TTorvexLexer::RestyleVisible() {
+    QsciScintilla* ed = editor();
+    if (!ed)
+        return;
+    const long first = ed->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
+    const long docFirst = ed->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, first);
+    const long shown = ed->SendScintilla(SB::SCI_LINESONSCREEN);
+    const long docLast = ed->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, first + shown + 1);
+    const long from = ed->SendScintilla(SB::SCI_POSITIONFROMLINE, docFirst);
+    const long to = ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, docLast);
+    ed->SendScintilla(SB::SCI_COLOURISE, from, to);
+}
+
+void TTorvexLexer::RestyleAll() {
+    QsciScintilla* ed = editor();
+    if (!ed)
+        return;
+    const long first = ed->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
+    const long shown = ed->SendScintilla(SB::SCI_LINESONSCREEN);
+    const long docLast = ed->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, first + shown + 1);
+    ed->SendScintilla(SB::SCI_COLOURISE, 0L, ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, docLast));
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The editor's lexer: paints a QsciScintilla document with the BASIC highlighter (TSynTorvex).
+// Each symbol kind has a style whose colour, background and font come from the highlighter's
+// attributes; keyword formatting and declared-name spelling are shown through case-forcing
+// styles, since the editor cannot display text other than what is stored. The block-comment
+// state at each line end is kept in the line's state, so an edit restyles only from its line.
+
+#include "SynHighlighterTORVEX.h"
+
+#include <Qsci/qscilexercustom.h>
+
+#include <QColor>
+#include <QFont>
+#include <string>
+
+class TTorvexLexer : public QsciLexerCustom {
+    Q_OBJECT
+
+public:
+    /// How a token's display spelling differs from its stored bytes.
+    enum class TCaseVariant : int { None = 0, Upper = 1, Lower = 2, Camel = 3 };
+
+    /// First style of the case-forcing variants; style = kVariantBase + kind * 3 + variant - 1.
+    static constexpr int kVariantBase = 64;
+
+    /// The highlighter is not owned and must outlive the lexer.
+    explicit TTorvexLexer(TSynTorvex& highlighter, QObject* parent = nullptr);
+
+    const char* language() const override { return "TORVEX"; }
+    QString description(int style) const override;
+    void styleText(int start, int end) override;
+    const char* wordCharacters() const override;
+    int styleBitsNeeded() const override { return 8; }
+    bool caseSensitive() const override { return false; }
+
+    QColor defaultColor(int style) const override;
+    QColor defaultPaper(int style) const override;
+    QFont defaultFont(int style) const override;
+
+    /// Style of a token of the given kind shown in the given case variant.
+    static int StyleOf(uint8_t kind, TCaseVariant variant = TCaseVariant::None);
+    /// How display differs from raw (both the same length).
+    static TCaseVariant VariantOf(std::string_view raw, std::string_view display);
+
+    /// The font every style starts from (attributes add bold, italic and so on).
+    void SetBaseFont(const QFont& font);
+    QFont BaseFont() const { return m_baseFont; }
+    /// Colours used where an attribute leaves its colour unset.
+    void SetDefaultColors(const QColor& text, const QColor& paper);
+
+    /// Pushes the highlighter's current attributes and the case variants into the editor.
+    void ApplyAttributes();
+    /// Restyles the visible lines (after a change of declared names, device or core), keeping
+    /// the lines above as they are.
+    void RestyleVisible();
+    /// Restyles everything from the first line to the end of the visible lines (after a
+    /// change of keyword formatting or of a setting that affects every line).
+    void RestyleAll();
+
+    TSynTorvex& Highlighter() { return m_hl; }
+
+    void setEditor(QsciScintilla* editor) override;
+
+private:
+    void applyTextCase();
+    int styleForToken() const;
+
+    TSynTorvex& m_hl;
+    QFont m_baseFont;
+    QColor m_defaultText{Qt::black};
+    QColor m_defaultPaper{Qt::white};
+    std::string m_wordChars;
+    QsciScintilla* m_caseAppliedTo = nullptr;
+};
