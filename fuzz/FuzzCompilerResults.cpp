@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (it.Kind > ResultsKind::AsmError)
             __builtin_trap();
     }
-    // A cancelled compilation has no messages left from before the cancel line and is no error.
-    if (r.Cancelled && r.HasErrors && r.Count() == 0)
-        __builtin_trap();
+    // Without an error there is nothing that could have turned it off again.
+    if (!r.HasErrors && r.Cancelled == false && r.Count() > 0)
+        for (int i = 0; i < r.Count(); ++i)
+            if (r.Item(i).Kind == ResultsKind::AsmError)
+                __builtin_trap();
     (void)r.HasUsage();
     return 0;
 }
