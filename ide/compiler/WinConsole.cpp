@@ -22,8 +22,8 @@ bool waitStep(plat::Process& p, bool& outputOpen, std::string& log, int ms) {
     for (;;) {
         if (!p.running())
             return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now())
-                        .count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0)
             return false;
         // Short slices: the end of the child is seen promptly even when a program it started

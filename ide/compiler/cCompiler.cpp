@@ -7,7 +7,6 @@
 #include "VersionInfo.h"
 #include "cCompilerResults.h"
 
-
 namespace {
 
 /// How many of the last output lines of a front end that left no results are shown.
@@ -38,6 +37,18 @@ std::string programIn(const std::string& folder, std::string_view name) {
 }
 
 } // namespace
+
+std::string TCompiler::frontEndFailure(const TConsoleRun& run) const {
+    const std::string program = FrontEndName.empty() ? std::string("the front end") : FrontEndName;
+    if (!run.Started)
+        return "Unable to start the compiler front end " + FrontEndPath() +
+               (run.Error.empty() ? std::string() : " (" + run.Error + ")");
+    if (run.Signalled)
+        return "The compiler front end " + program + " stopped abnormally (signal " +
+               std::to_string(run.ExitCode - 128) + ") without writing its results";
+    return "The compiler front end " + program + " ended (exit code " +
+           std::to_string(run.ExitCode) + ") without writing its results";
+}
 
 TCompiler::TCompiler(TCompilerResults& results) : m_results(results) {}
 
@@ -124,40 +135,41 @@ bool TCompiler::Compile(const std::string& sourceFile) {
     RestoreLongNames(source);
     const TConsoleRun& run = Console.LastRun();
 
+    const std::string resultsFile = ResultsFileName(source);
     if (run.Cancelled) {
-        // Whatever the stopped programs left half-written is not a result.
+        // Whatever the stopped programs left half-written is not a result. The front end
+        // reports a cancel with this line; writing it keeps the outcome with the file.
         for (const auto& partial : DerivedFileVariants(source, ".tde"))
             plat::removeFile(partial);
+        plat::writeFileAtomic(ResultsFileName(source),
+                              plat::joinLinesCRLF({"ERROR", "\tCompilation Cancelled"}));
         m_results.Load(source);
-        m_results.SetCancelled();
-        return false;
+        if (!m_results.Cancelled)
+            m_results.SetCancelled(); // the file could not be written
+        return m_results.Succeeded();
     }
 
     m_results.Load(source);
     if (m_results.ResultsFile.empty()) {
-        // The front end wrote nothing: it could not start, crashed or was killed.
-        m_results.Clear();
-        std::string why;
-        const std::string program = FrontEndName.empty() ? std::string("the front end")
-                                                          : FrontEndName;
-        if (!run.Started)
-            why = "Unable to start the compiler front end " + FrontEndPath() +
-                  (run.Error.empty() ? std::string() : " (" + run.Error + ")");
-        else if (run.Signalled)
-            why = "The compiler front end " + program + " stopped abnormally (signal " +
-                  std::to_string(run.ExitCode - 128) + ") without writing its results";
-        else
-            why = "The compiler front end " + program + " ended (exit code " +
-                  std::to_string(run.ExitCode) + ") without writing its results";
-        m_results.AddError(why);
-        // Its last words help the user more than nothing.
+        // The front end wrote nothing: it could not start, crashed or was killed. Its failure
+        // is written as the front end writes its own, so the file carries it like any other.
+        std::vector<std::string> lines{"ERROR", frontEndFailure(run)};
         std::vector<std::string> said;
         for (const auto& l : plat::splitLines(run.Output))
             if (!plat::trimView(l).empty())
                 said.push_back(plat::trim(l));
         const size_t first = said.size() > kOutputLinesShown ? said.size() - kOutputLinesShown : 0;
+        // Its last words help the user more than nothing; the prefix keeps them from reading
+        // as messages of their own.
         for (size_t i = first; i < said.size(); ++i)
-            m_results.AddError(said[i]);
+            lines.push_back(FrontEndName + ": " + said[i]);
+        plat::writeFileAtomic(resultsFile, plat::joinLinesCRLF(lines));
+        m_results.Load(source);
+        if (m_results.ResultsFile.empty()) {
+            // Not even that could be written: the messages still reach the user.
+            for (size_t i = 1; i < lines.size(); ++i)
+                m_results.AddError(lines[i]);
+        }
         return false;
     }
     return m_results.Succeeded();
@@ -165,11 +177,16 @@ bool TCompiler::Compile(const std::string& sourceFile) {
 
 std::string TCompiler::CompilerFileName(int index) {
     switch (index) {
-    case 0: return "app_1";
-    case 1: return "app";
-    case 2: return "app_2";
-    case 3: return "app_3";
-    default: return {};
+    case 0:
+        return "app_1";
+    case 1:
+        return "app";
+    case 2:
+        return "app_2";
+    case 3:
+        return "app_3";
+    default:
+        return {};
     }
 }
 

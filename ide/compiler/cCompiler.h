@@ -48,8 +48,9 @@ public:
     void SetIdleHandler(std::function<void(TConsole&)> handler);
 
     /// Runs one compilation of the source file and loads its results. True when the results
-    /// hold no error. A run that leaves no fresh results file is a failure with an error item,
-    /// and a cancelled run reports Cancelled.
+    /// hold no error. A run that leaves no fresh results file fails: the results file then
+    /// holds an error saying why (and the front end's last output lines). A cancelled run
+    /// leaves the front end's own cancel report, so the results say Cancelled.
     virtual bool Compile(const std::string& sourceFile);
 
     /// 0 "app_1", 1 "app", 2 "app_2", 3 "app_3"; anything else "".
@@ -80,6 +81,7 @@ protected:
     TCompilerResults& m_results;
 
 private:
+    std::string frontEndFailure(const TConsoleRun& run) const;
     std::optional<plat::VersionRecord> versionOf(const std::string& program) const;
     struct CachedVersion {
         int64_t modTime = 0;

@@ -39,7 +39,9 @@ std::string messageOf(std::string_view line) {
     return plat::trim(t.substr(blank));
 }
 
-int32_t toIntOrZero(std::string_view s) { return plat::StrToIntDef(plat::trimView(s), 0); }
+int32_t toIntOrZero(std::string_view s) {
+    return plat::StrToIntDef(plat::trimView(s), 0);
+}
 
 /// Base name of a path (everything before the last dot of its name) in lower case.
 std::string lowerBase(std::string_view path) {
@@ -73,7 +75,9 @@ std::string ResultsFileName(std::string_view sourceFile) {
     return DerivedFileName(sourceFile, ".TDE");
 }
 
-TCompilerResults::TCompilerResults() { Items.reserve(32); }
+TCompilerResults::TCompilerResults() {
+    Items.reserve(32);
+}
 
 void TCompilerResults::Clear() {
     Items.clear();

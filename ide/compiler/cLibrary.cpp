@@ -29,7 +29,8 @@ TCompilerLibrary::TCompilerLibrary(TSymDatabase* db, std::string folder)
     Refresh();
 }
 
-TCompilerLibrary::TCompilerLibrary(TSymDatabase* db) : TCompilerLibrary(db, GetUserLibraryFolder()) {}
+TCompilerLibrary::TCompilerLibrary(TSymDatabase* db)
+    : TCompilerLibrary(db, GetUserLibraryFolder()) {}
 
 void TCompilerLibrary::Scan(const std::string& folder, std::vector<std::string>& list) {
     scanInto(folder, list, 0);

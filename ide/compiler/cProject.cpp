@@ -32,7 +32,7 @@ std::string TCompilerProject::ProjectText(bool override, bool sourceDeclaresDevi
 bool TCompilerProject::Write(const TSymDatabase& db) const {
     if (SourceFile.empty() || !plat::fileExists(SourceFile))
         return true;
-    std::string text = ProjectText(db.Override, db.SourceDeclaresDevice, db.SourceDeclaresXtal,
-                                   db.Device, db.Osc);
+    std::string text =
+        ProjectText(db.Override, db.SourceDeclaresDevice, db.SourceDeclaresXtal, db.Device, db.Osc);
     return plat::writeFileAtomic(ProjectFileName(SourceFile), text);
 }

@@ -38,12 +38,18 @@ void TResultsItem::SetKind(uint8_t kind) {
 
 std::string TResultsItem::KindName(uint8_t kind) {
     switch (kind) {
-    case ResultsKind::Error: return "ERROR";
-    case ResultsKind::Warning: return "WARNING";
-    case ResultsKind::Message: return "MESSAGE";
-    case ResultsKind::Hint: return "HINT";
-    case ResultsKind::AsmError: return "ASM ERROR";
-    default: return {};
+    case ResultsKind::Error:
+        return "ERROR";
+    case ResultsKind::Warning:
+        return "WARNING";
+    case ResultsKind::Message:
+        return "MESSAGE";
+    case ResultsKind::Hint:
+        return "HINT";
+    case ResultsKind::AsmError:
+        return "ASM ERROR";
+    default:
+        return {};
     }
 }
 

@@ -21,11 +21,14 @@
 
 namespace {
 
-QColor toQColor(const TItemColor& c) { return QColor(c.Red, c.Green, c.Blue); }
+QColor toQColor(const TItemColor& c) {
+    return QColor(c.Red, c.Green, c.Blue);
+}
 
 QString fromBytes(const std::string& s) {
     // Results files are 8-bit text: UTF-8 when they are valid UTF-8, else Latin-1.
-    return plat::isValidUtf8(s) ? QString::fromStdString(s) : QString::fromLatin1(s.data(), qsizetype(s.size()));
+    return plat::isValidUtf8(s) ? QString::fromStdString(s)
+                                : QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 constexpr int kBarWidth = 107;
@@ -54,11 +57,13 @@ public:
             return {};
         const TResultsItem& item = m_results.Item(index.row());
         switch (role) {
-        case Qt::DisplayRole: return fromBytes(item.Text());
-        case Qt::ToolTipRole: return fromBytes(item.FileName);
+        case Qt::DisplayRole:
+            return fromBytes(item.Text());
+        case Qt::ToolTipRole:
+            return fromBytes(item.FileName);
         case Qt::DecorationRole:
             return item.ImageIndex >= 0 && item.ImageIndex < 3 ? m_images[item.ImageIndex]
-                                                              : QVariant();
+                                                               : QVariant();
         case Qt::FontRole:
             if (index.row() == m_hot) {
                 QFont f;
@@ -70,7 +75,8 @@ public:
             if (index.row() == m_hot)
                 return QColor(0, 0, 0xC0);
             return {};
-        default: return {};
+        default:
+            return {};
         }
     }
     /// The row count is fixed when the list is refreshed (the results object may be reloaded
@@ -297,8 +303,12 @@ void TFormResults::RefreshList() {
     ShowUsage();
 }
 
-bool TFormResults::HasUsage() const { return m_results.HasUsage(); }
-bool TFormResults::HasMessages() const { return m_results.HasErrors || m_results.HasWarnings; }
+bool TFormResults::HasUsage() const {
+    return m_results.HasUsage();
+}
+bool TFormResults::HasMessages() const {
+    return m_results.HasErrors || m_results.HasWarnings;
+}
 
 void TFormResults::ShowPanel(int face) {
     if (face == 0 && !HasMessages())
@@ -399,7 +409,9 @@ QString TFormResults::UsageSummary() const {
         .arg(m_results.VariablesUsed);
 }
 
-int TFormResults::RowCount() const { return m_model->rowCount(); }
+int TFormResults::RowCount() const {
+    return m_model->rowCount();
+}
 
 TResultsRow TFormResults::Row(int index) const {
     TResultsRow row;
@@ -423,16 +435,36 @@ std::optional<TResultsRow> TFormResults::FirstError() const {
     return std::nullopt;
 }
 
-QString TFormResults::TitleText() const { return m_labelTitle->text(); }
-QString TFormResults::VersionLabelText() const { return m_labelVersion->text(); }
-QString TFormResults::DateText() const { return m_labelDate->text(); }
-QString TFormResults::TimeText() const { return m_labelTime->text(); }
-QString TFormResults::CodeText() const { return m_labelCode->text(); }
-QString TFormResults::DataText() const { return m_labelData->text(); }
-bool TFormResults::Animating() const { return m_timer->isActive(); }
-QWidget* TFormResults::BarCode() const { return m_barCode; }
-QWidget* TFormResults::BarData() const { return m_barData; }
-int TFormResults::HotRow() const { return m_model->hot(); }
+QString TFormResults::TitleText() const {
+    return m_labelTitle->text();
+}
+QString TFormResults::VersionLabelText() const {
+    return m_labelVersion->text();
+}
+QString TFormResults::DateText() const {
+    return m_labelDate->text();
+}
+QString TFormResults::TimeText() const {
+    return m_labelTime->text();
+}
+QString TFormResults::CodeText() const {
+    return m_labelCode->text();
+}
+QString TFormResults::DataText() const {
+    return m_labelData->text();
+}
+bool TFormResults::Animating() const {
+    return m_timer->isActive();
+}
+QWidget* TFormResults::BarCode() const {
+    return m_barCode;
+}
+QWidget* TFormResults::BarData() const {
+    return m_barData;
+}
+int TFormResults::HotRow() const {
+    return m_model->hot();
+}
 
 void TFormResults::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
@@ -471,10 +503,10 @@ bool TFormResults::eventFilter(QObject* watched, QEvent* e) {
             auto* me = static_cast<QMouseEvent*>(e);
             QModelIndex idx = m_tree->indexAt(me->position().toPoint());
             // Only rows that can be followed to a line look like links.
-            int row = idx.isValid() && idx.row() < m_results.Count() &&
-                              m_results.Item(idx.row()).Line > 0
-                          ? idx.row()
-                          : -1;
+            int row =
+                idx.isValid() && idx.row() < m_results.Count() && m_results.Item(idx.row()).Line > 0
+                    ? idx.row()
+                    : -1;
             setHotRow(row);
         } else if (e->type() == QEvent::Leave) {
             setHotRow(-1);

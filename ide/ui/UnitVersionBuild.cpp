@@ -16,10 +16,16 @@ TVersionBox::TVersionBox(QWidget* parent) : QAbstractSpinBox(parent) {
     lineEdit()->setText("0");
 }
 
-void TVersionBox::setMaximum(int max) { m_max = max < 0 ? 0 : max; }
+void TVersionBox::setMaximum(int max) {
+    m_max = max < 0 ? 0 : max;
+}
 
-void TVersionBox::setText(const QString& text) { lineEdit()->setText(text); }
-QString TVersionBox::text() const { return lineEdit()->text(); }
+void TVersionBox::setText(const QString& text) {
+    lineEdit()->setText(text);
+}
+QString TVersionBox::text() const {
+    return lineEdit()->text();
+}
 
 void TVersionBox::stepBy(int steps) {
     const int span = m_max + 1;

@@ -117,8 +117,8 @@ TEST(ResultsLineRules, EachLineShape) {
         // The message of a front-end warning is everything after its first word.
         {"Warning at Line [1] In file [/w/main.bas] Unused x", false, 1, ResultsKind::Warning, 1,
          "/w/main.bas", "at Line [1] In file [/w/main.bas] Unused x", false, true},
-        {"  REMINDER at line [4] *** note ***  ", false, 1, ResultsKind::Hint, 4, "", "note",
-         false, true},
+        {"  REMINDER at line [4] *** note ***  ", false, 1, ResultsKind::Hint, 4, "", "note", false,
+         true},
         {"ERROR", false, 0, 0, 0, "", "", true, false},
         {"errors were found", false, 0, 0, 0, "", "", true, false},
         // Plain text only counts once an error was read.

@@ -223,7 +223,8 @@ TEST_F(Compilation, SuccessGivesUsageAndTheFrontEndGetsTheFullPath) {
 TEST_F(Compilation, RelativeSourceIsPassedAsAFullPath) {
     const std::string rel = "rel-" + testing_support::uniqueName("p") + ".bas";
     plat::writeFile(rel, "x\r\n");
-    setScript(folder, "write .tde ERROR\\r\\n\\tInclude file x.inc Cannot be opened!\\r\\n\nexit 1\n");
+    setScript(folder,
+              "write .tde ERROR\\r\\n\\tInclude file x.inc Cannot be opened!\\r\\n\nexit 1\n");
     EXPECT_FALSE(comp.Compile(rel));
     EXPECT_NE(argsSeen().find("arg=" + plat::absolutePath(rel) + "\n"), std::string::npos);
     ASSERT_EQ(results.Count(), 1);
@@ -256,8 +257,24 @@ TEST_F(Compilation, StaleResultsNeverPassForANewSuccess) {
     ASSERT_EQ(results.Count(), 2);
     EXPECT_EQ(results.Item(0).Message,
               "The compiler front end tvplus ended (exit code 1) without writing its results");
-    EXPECT_EQ(results.Item(1).Message, "front end gave up");
-    EXPECT_TRUE(DerivedFileVariants(source, ".tde").empty());
+    EXPECT_EQ(results.Item(1).Message, "tvplus: front end gave up");
+    // The failure stays with the file, as a failure of the front end's own would.
+    EXPECT_EQ(DerivedFileVariants(source, ".tde"),
+              std::vector<std::string>{t.file("Work/prog.tde")});
+    EXPECT_EQ(slurp(t.file("Work/prog.tde")),
+              "ERROR\r\nThe compiler front end tvplus ended (exit code 1) without writing its "
+              "results\r\ntvplus: front end gave up\r\n");
+}
+
+TEST_F(Compilation, OutputThatLooksLikeMessagesStaysPlainText) {
+    setScript(folder, "print warning at line [3] in file [/x.bas] *** w ***\nprint Compilation "
+                      "cancelled\nprint assembler errors\nexit 2\n");
+    EXPECT_FALSE(comp.Compile(source));
+    EXPECT_FALSE(results.Cancelled);
+    EXPECT_FALSE(results.HasWarnings);
+    ASSERT_EQ(results.Count(), 4);
+    EXPECT_EQ(results.Item(2).Message, "tvplus: Compilation cancelled");
+    EXPECT_EQ(results.Item(3).Kind, ResultsKind::Error);
 }
 
 TEST_F(Compilation, CrashedFrontEndIsAFailure) {
@@ -267,16 +284,15 @@ TEST_F(Compilation, CrashedFrontEndIsAFailure) {
     ASSERT_GE(results.Count(), 1);
     EXPECT_NE(results.Item(0).Message.find("stopped abnormally (signal 6)"), std::string::npos)
         << results.Item(0).Message;
-    EXPECT_EQ(results.Item(results.Count() - 1).Message, "about to fail");
+    EXPECT_EQ(results.Item(results.Count() - 1).Message, "tvplus: about to fail");
 }
 
 TEST_F(Compilation, FrontEndThatCannotStart) {
     plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program");
     EXPECT_FALSE(comp.Compile(source));
     ASSERT_EQ(results.Count(), 1);
-    EXPECT_EQ(results.Item(0).Message.rfind("Unable to start the compiler front end " +
-                                                plat::joinPath(folder, "tvplus"),
-                                            0),
+    EXPECT_EQ(results.Item(0).Message.rfind(
+                  "Unable to start the compiler front end " + plat::joinPath(folder, "tvplus"), 0),
               0u)
         << results.Item(0).Message;
 }
@@ -300,11 +316,13 @@ TEST_F(Compilation, HungCompilerIsCancelledWithEverythingItStarted) {
         if (plat::fileExists(pidFile))
             console.Cancel();
     });
-    EXPECT_FALSE(comp.Compile(source));
+    // A cancel is no error (the front end reports its own cancel the same way).
+    EXPECT_TRUE(comp.Compile(source));
     EXPECT_TRUE(results.Cancelled);
     EXPECT_FALSE(results.HasErrors);
     EXPECT_EQ(results.Count(), 0);
     EXPECT_GE(idles, 1);
+    EXPECT_EQ(slurp(t.file("Work/prog.tde")), "ERROR\r\n\tCompilation Cancelled\r\n");
     const pid_t grandchild = std::atoi(slurp(pidFile).c_str());
     ASSERT_GT(grandchild, 1);
     EXPECT_TRUE(waitUntil([&] { return !plat::processExists(grandchild); }, 10000));

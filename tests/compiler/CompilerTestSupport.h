@@ -10,7 +10,9 @@
 
 namespace compiler_test {
 
-inline std::string standInProgram() { return STANDIN_FRONTEND; }
+inline std::string standInProgram() {
+    return STANDIN_FRONTEND;
+}
 
 /// Creates folder (with "Includes") holding the stand-in under each of the names, and writes
 /// its script. Returns the folder.

@@ -84,12 +84,9 @@ TEST(BuildVersion, IncrementCarriesAtTheRollover) {
         const char* after;
     };
     const Case cases[] = {
-        {{true, 255, 1, 0, 0, 0}, "1.0.0.1"},
-        {{true, 255, 1, 0, 255, 255}, "1.1.0.0"},
-        {{true, 255, 0, 0, 255, 255}, "0.1.0.0"},
-        {{true, 255, 255, 255, 255, 255}, "0.0.0.0"},
-        {{true, 9, 0, 0, 0, 9}, "0.0.1.0"},
-        {{false, 255, 1, 2, 3, 4}, "1.2.3.4"},
+        {{true, 255, 1, 0, 0, 0}, "1.0.0.1"},     {{true, 255, 1, 0, 255, 255}, "1.1.0.0"},
+        {{true, 255, 0, 0, 255, 255}, "0.1.0.0"}, {{true, 255, 255, 255, 255, 255}, "0.0.0.0"},
+        {{true, 9, 0, 0, 0, 9}, "0.0.1.0"},       {{false, 255, 1, 2, 3, 4}, "1.2.3.4"},
     };
     for (Case c : cases) {
         c.before.Increment();
@@ -110,7 +107,7 @@ TEST(BuildVersion, DialogBoxRules) {
         const char* text;
         int32_t value;
     };
-    const Case cases[] = {{"300", 255}, {"", 0}, {"-4", 0}, {"abc", 0},
+    const Case cases[] = {{"300", 255}, {"", 0},      {"-4", 0}, {"abc", 0},
                           {"17", 17},   {"255", 255}, {"1.2", 0}};
     for (const Case& c : cases)
         EXPECT_EQ(VersionBoxValue(c.text), c.value) << c.text;
