@@ -7,7 +7,15 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tvplus {
 
@@ -27,22 +35,120 @@ int clampToInt(size_t n) {
     return n > size_t(INT_MAX) ? INT_MAX : int(n);
 }
 
-/// Appends "[number,index]" without building temporary strings: the merge writes one prefix per
-/// line of every file.
-void appendPrefix(std::string& out, int number, size_t index) {
-    char buf[48];
-    char* p = buf;
-    *p++ = '[';
-    p = std::to_chars(p, buf + sizeof buf, number).ptr;
-    *p++ = ',';
-    p = std::to_chars(p, buf + sizeof buf, index).ptr;
-    *p++ = ']';
-    out.append(buf, size_t(p - buf));
+/// The first CR or LF at or after p, or end. Sixteen bytes are compared at a time where the
+/// processor allows it: the merge looks for the end of every line of every file.
+const char* findBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
 }
 
-void endLine(TMergedText& merged) {
-    merged.Text.append("\r\n", 2);
-    ++merged.LineCount;
+/// Splits off the line at p: where it ends, and where the next one starts (after LF, CR LF or
+/// a lone CR).
+const char* lineAt(const char* p, const char* end, const char*& next) {
+    const char* brk = findBreak(p, end);
+    if (brk == end)
+        next = end;
+    else if (*brk == '\r' && brk + 1 < end && brk[1] == '\n')
+        next = brk + 2;
+    else
+        next = brk + 1;
+    return brk;
+}
+
+/// Finds the line breaks of one file in order, keeping bit masks of the CRs and LFs of a 64-byte
+/// block, so that most lines cost a few bit operations instead of a search of their own.
+class TBreakScanner {
+public:
+    TBreakScanner(const char* begin, const char* end) : m_end(end) { Load(begin); }
+
+    /// Splits off the line at p (p < end): where it ends and where the next one starts.
+    const char* Line(const char* p, const char*& next) {
+        for (;;) {
+            if (p >= m_blockEnd) {
+                if (m_blockEnd >= m_end) {
+                    next = m_end;
+                    return m_end;
+                }
+                Load(p);
+            }
+            const unsigned from = unsigned(p - m_block);
+            const uint64_t pending = (m_lf | m_cr) & (~uint64_t(0) << from);
+            if (!pending) {
+                p = m_blockEnd;
+                continue;
+            }
+            const unsigned at = unsigned(__builtin_ctzll(pending));
+            const char* brk = m_block + at;
+            if (!(m_cr >> at & 1))
+                next = brk + 1; // LF
+            else if (at + 1 < 64 ? (m_lf >> (at + 1) & 1) : (brk + 1 < m_end && brk[1] == '\n'))
+                next = brk + 2; // CR LF
+            else
+                next = brk + 1; // a lone CR
+            return brk;
+        }
+    }
+
+private:
+    void Load(const char* at) {
+        m_block = at;
+        const size_t left = size_t(m_end - at);
+        m_blockEnd = left >= 64 ? at + 64 : m_end;
+        uint64_t lf = 0, cr = 0;
+#if defined(__SSE2__)
+        if (left >= 64) {
+            const __m128i lfs = _mm_set1_epi8('\n');
+            const __m128i crs = _mm_set1_epi8('\r');
+            for (int i = 0; i < 4; ++i) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+                lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))) << (16 * i);
+                cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))) << (16 * i);
+            }
+            m_lf = lf;
+            m_cr = cr;
+            return;
+        }
+#endif
+        for (size_t i = 0; i < size_t(m_blockEnd - at); ++i) {
+            lf |= uint64_t(at[i] == '\n') << i;
+            cr |= uint64_t(at[i] == '\r') << i;
+        }
+        m_lf = lf;
+        m_cr = cr;
+    }
+
+    const char* m_end;
+    const char* m_block = nullptr;
+    const char* m_blockEnd = nullptr;
+    uint64_t m_lf = 0;
+    uint64_t m_cr = 0;
+};
+
+/// The word at q (at least 7 bytes before end) is INCLUDE in any letter case.
+bool isIncludeKeyword(const char* q, const char* end) {
+    static constexpr char word[] = "include";
+    for (int i = 0; i < 7; ++i) {
+        const char c = q[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) || (c | 0x20) != word[i])
+            return false;
+    }
+    return end - q == 7 || !IsWordChar(q[7]);
+}
+
+bool isControlOrBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
 }
 
 } // namespace
@@ -133,21 +239,11 @@ bool TLineReader::Next(std::string_view& line) {
     const size_t n = m_text.size();
     if (m_pos >= n)
         return false;
-    const char* base = m_text.data();
-    // The next LF is remembered, so a file of lone CRs is still split in one pass.
-    if (m_nextLf == std::string_view::npos || m_nextLf < m_pos) {
-        const void* lf = std::memchr(base + m_pos, '\n', n - m_pos);
-        m_nextLf = lf ? size_t(static_cast<const char*>(lf) - base) : n;
-    }
-    size_t end = m_nextLf;
-    if (const void* cr = std::memchr(base + m_pos, '\r', end - m_pos)) {
-        size_t at = size_t(static_cast<const char*>(cr) - base);
-        line = m_text.substr(m_pos, at - m_pos);
-        m_pos = (at + 1 < n && base[at + 1] == '\n') ? at + 2 : at + 1;
-        return true;
-    }
-    line = m_text.substr(m_pos, end - m_pos);
-    m_pos = end < n ? end + 1 : n;
+    const char* begin = m_text.data();
+    const char* next = nullptr;
+    const char* lineEnd = lineAt(begin + m_pos, begin + n, next);
+    line = m_text.substr(m_pos, size_t(lineEnd - (begin + m_pos)));
+    m_pos = size_t(next - begin);
     return true;
 }
 
@@ -158,16 +254,45 @@ std::string_view TrimRightView(std::string_view s) {
     return s.substr(0, e);
 }
 
+TMergedText& TMergedText::operator=(TMergedText&& other) noexcept {
+    if (this != &other) {
+        m_data = std::move(other.m_data);
+        m_size = other.m_size;
+        m_capacity = other.m_capacity;
+        m_lines = other.m_lines;
+        other.m_size = other.m_capacity = other.m_lines = 0;
+    }
+    return *this;
+}
+
+void TMergedText::Free::operator()(char* p) const {
+    std::free(p);
+}
+
+void TMergedText::Grow(size_t n) {
+    size_t capacity = std::max({m_capacity * 2, m_size + n, size_t(65536)});
+    void* data = std::realloc(m_data.get(), capacity);
+    if (!data)
+        throw std::bad_alloc();
+    (void)m_data.release();
+    m_data.reset(static_cast<char*>(data));
+    m_capacity = capacity;
+}
+
 void TMergedText::AddLine(std::string_view line) {
-    Text.append(line);
-    Text.append("\r\n", 2);
-    ++LineCount;
+    char* w = Reserve(line.size() + 2);
+    if (!line.empty())
+        std::memcpy(w, line.data(), line.size());
+    w += line.size();
+    *w++ = '\r';
+    *w++ = '\n';
+    Commit(w, 1);
 }
 
 std::vector<std::string> TMergedText::Lines() const {
     std::vector<std::string> out;
-    out.reserve(LineCount);
-    TLineReader r(Text);
+    out.reserve(m_lines);
+    TLineReader r(Text());
     std::string_view line;
     while (r.Next(line))
         out.emplace_back(line);
@@ -180,9 +305,7 @@ TIncludeMerger::TIncludeMerger(TIncludeFiles& files, TProgressView* view)
     : m_files(files), m_view(view) {}
 
 TMergedText TIncludeMerger::TakeMergedLines() {
-    TMergedText r = std::move(m_merged);
-    m_merged.Clear();
-    return r;
+    return std::move(m_merged);
 }
 
 bool TIncludeMerger::Fail(std::string text) {
@@ -196,8 +319,7 @@ void TIncludeMerger::ShowScanning() {
 }
 
 void TIncludeMerger::Progress() {
-    ++m_linesScanned;
-    if (m_view && m_linesScanned % 20 == 0) {
+    if (++m_linesScanned % 20 == 0) {
         m_view->SetGaugePos(clampToInt(m_linesScanned));
         m_view->ProcessMessages();
     }
@@ -218,7 +340,7 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
     auto source = m_files.Read(settings.SourcePath);
     if (!source)
         return Fail("\tSource file " + settings.SourcePath + " Cannot be opened!");
-    m_merged.Text.reserve(source->size() + source->size() / 4 + 64);
+    m_merged.Reserve(source->size() + source->size() / 4 + 256);
     m_scanningText = "Scanning " + plat::toLowerAscii(plat::extractFileName(settings.SourcePath));
     if (m_view) {
         m_linesRead = size_t(std::count(source->begin(), source->end(), '\n')) + 2;
@@ -236,7 +358,7 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
                 return false;
         }
     }
-    m_open.push_back(plat::absolutePath(settings.SourcePath));
+    m_open.push_back(OpenKey(settings.SourcePath));
     bool ok = AddBlock(1, settings.SourcePath, *source, true, 0);
     m_open.clear();
     return ok;
@@ -252,7 +374,7 @@ bool TIncludeMerger::InsertProjectFile(const std::string& path) {
         m_linesRead += size_t(std::count(content->begin(), content->end(), '\n')) + 3;
         m_view->SetGaugeMax(clampToInt(m_linesRead));
     }
-    m_open.assign(1, plat::absolutePath(path));
+    m_open.assign(1, OpenKey(path));
     bool ok = AddBlock(number, path, *content, false, 0);
     m_open.clear();
     return ok;
@@ -264,7 +386,7 @@ bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
         return Fail("\tInclude file " + path + " Cannot be opened!");
     if (content->empty())
         return true; // no lines: no block, no number
-    std::string key = plat::absolutePath(path);
+    std::string key = OpenKey(path);
     if (std::find(m_open.begin(), m_open.end(), key) != m_open.end())
         return Fail("\tInclude file " + path +
                     " includes itself, directly or through other include files!");
@@ -286,59 +408,133 @@ bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
     return ok;
 }
 
+std::string TIncludeMerger::OpenKey(const std::string& path) const {
+    // Found paths are usually absolute and plain already; others are made so for comparison.
+    if (plat::isAbsolutePath(path) && path.find("/.") == std::string::npos &&
+        path.find("//") == std::string::npos)
+        return path;
+    return plat::absolutePath(path);
+}
+
+void TIncludeMerger::AddMarker(int number, size_t index, char kind, const std::string& path) {
+    std::string n = std::to_string(number);
+    std::string line = "[" + n + "," + std::to_string(index) + "]_PP_FRF ";
+    line += kind;
+    line += ' ';
+    line += n;
+    line += ',';
+    line += path;
+    m_merged.AddLine(line);
+}
+
 bool TIncludeMerger::AddBlock(int number, const std::string& path, std::string_view content,
                               bool isSource, int depth) {
-    std::string& out = m_merged.Text;
-    const std::string numberText = std::to_string(number);
-    appendPrefix(out, number, 0);
-    out += "_PP_FRF S ";
-    out += numberText;
-    out += ',';
-    out += path;
-    endLine(m_merged);
+    AddMarker(number, 0, 'S', path);
 
-    // Every file gets one extra empty line after its last one.
-    TLineReader reader(content);
-    std::string_view line;
-    size_t index = 0;
-    bool extraDone = false;
-    while (!extraDone) {
-        if (!reader.Next(line)) {
-            line = {};
-            extraDone = true;
+    constexpr size_t PrefixRoom = 32;
+    char prefix[PrefixRoom] = {};
+    prefix[0] = '[';
+    char* digits = std::to_chars(prefix + 1, prefix + 4, number).ptr;
+    *digits++ = ',';
+    *digits = '0';
+    digits[1] = ']';
+    size_t digitCount = 1;
+    auto prefixLength = [&] { return size_t(digits - prefix) + digitCount + 1; };
+    auto countUp = [&] {
+        char* d = digits + digitCount - 1;
+        while (d >= digits && *d == '9')
+            *d-- = '0';
+        if (d >= digits) {
+            ++*d;
+        } else {
+            std::memmove(digits + 1, digits, digitCount + 1);
+            *digits = '1';
+            ++digitCount;
         }
-        if (*m_cancel)
-            return Fail("\tCompilation Cancelled");
-        std::string_view text = TrimRightView(line);
-        appendPrefix(out, number, index++);
-        out.append(text);
-        endLine(m_merged);
-        // Inserted blocks follow their INCLUDE line directly, so the reader stays on this file
-        // while the included file's lines are written.
-        if (!ScanInclude(text, depth))
-            return false;
-        Progress();
-    }
+    };
 
-    if (isSource)
-        appendPrefix(out, number, 0);
-    else
-        appendPrefix(out, number, index);
-    out += "_PP_FRF E ";
-    out += numberText;
-    out += ',';
-    out += path;
-    endLine(m_merged);
+    // The write position is kept here and handed back to m_merged before anything else
+    // appends to it: writes through a char pointer would otherwise make the compiler reload the
+    // buffer's fields on every line.
+    char* w = m_merged.Reserve(0);
+    char* limit = m_merged.Limit();
+    size_t pending = 0;
+    auto commit = [&] {
+        m_merged.Commit(w, pending);
+        pending = 0;
+    };
+
+    const char* p = content.data();
+    const char* const end = p + content.size();
+    TBreakScanner breaks(p, end);
+    size_t index = 0;
+    bool lastDone = false;
+    while (!lastDone) {
+        const char* lineStart = p;
+        const char* lineEnd;
+        if (p < end) {
+            lineEnd = breaks.Line(p, p);
+        } else {
+            // Every file gets one extra empty line after its last one.
+            lineEnd = lineStart = end;
+            lastDone = true;
+        }
+        if (*m_cancel) {
+            commit();
+            return Fail("\tCompilation Cancelled");
+        }
+        while (lineEnd > lineStart && isControlOrBlank(lineEnd[-1]))
+            --lineEnd;
+        const size_t length = size_t(lineEnd - lineStart);
+
+        // Fixed-size copies (the prefix room, a short line's first bytes) take no call and no
+        // branch on the length; the room was reserved, and what lies past the line's end is
+        // written over or left outside the text.
+        constexpr size_t ShortLine = 64;
+        const size_t need = PrefixRoom + std::max(length, ShortLine) + 2;
+        if (size_t(limit - w) < need) {
+            commit();
+            w = m_merged.Reserve(need);
+            limit = m_merged.Limit();
+        }
+        std::memcpy(w, prefix, PrefixRoom);
+        w += prefixLength();
+        if (size_t(end - lineStart) >= ShortLine) {
+            std::memcpy(w, lineStart, ShortLine);
+            if (length > ShortLine)
+                std::memcpy(w + ShortLine, lineStart + ShortLine, length - ShortLine);
+        } else if (length) {
+            std::memcpy(w, lineStart, length);
+        }
+        w += length;
+        *w++ = '\r';
+        *w++ = '\n';
+        ++pending;
+        ++index;
+        countUp();
+
+        // Only a line whose first word is INCLUDE, in any letter case, is looked at further. An
+        // inserted block follows its INCLUDE line directly, so this file's scan resumes after it.
+        const char* q = lineStart;
+        while (q < lineEnd && (*q == ' ' || *q == '\t'))
+            ++q;
+        if (lineEnd - q >= 7 && (*q | 0x20) == 'i' && isIncludeKeyword(q, lineEnd)) {
+            commit();
+            bool ok = ScanInclude(std::string_view(lineStart, length), depth);
+            w = m_merged.Reserve(0);
+            limit = m_merged.Limit();
+            if (!ok)
+                return false;
+        }
+        if (m_view)
+            Progress();
+    }
+    commit();
+    AddMarker(number, isSource ? 0 : index, 'E', path);
     return true;
 }
 
 bool TIncludeMerger::ScanInclude(std::string_view text, int depth) {
-    // Most lines are not INCLUDE statements: look at the first letter before reading a word.
-    size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    if (i >= text.size() || (text[i] != 'I' && text[i] != 'i'))
-        return true;
     TIncludeStatement st = ReadIncludeStatement(text);
     if (!st.IsInclude)
         return true;
@@ -362,19 +558,20 @@ std::string TIncludeMerger::FindInclude(const std::string& name) const {
     if (n.empty())
         return {};
     const TMergeSettings& s = *m_settings;
-    std::vector<std::string> candidates;
-    if (!plat::isAbsolutePath(n)) {
-        candidates.push_back(plat::joinPath(plat::extractFileDir(s.SourcePath), n));
-        candidates.push_back(plat::joinPath(s.ProgramFolder, n));
-        candidates.push_back(plat::joinPath(s.IncludesFolder, n));
-        candidates.push_back(plat::joinPath(s.IncludesFolder, "sources/" + n));
-        candidates.push_back(plat::joinPath(s.IncludesFolder, "defs/" + n));
-    }
-    candidates.push_back(n);
-    for (const auto& c : candidates)
-        if (auto f = m_files.Find(c))
-            return *f;
-    return {};
+    // Tried in order; the first that exists is taken, so later ones are not even built.
+    std::optional<std::string> found;
+    auto tryPath = [&](std::string candidate) {
+        found = m_files.Find(candidate);
+        return found.has_value();
+    };
+    if (!plat::isAbsolutePath(n) &&
+        (tryPath(plat::joinPath(plat::extractFileDir(s.SourcePath), n)) ||
+         tryPath(plat::joinPath(s.ProgramFolder, n)) ||
+         tryPath(plat::joinPath(s.IncludesFolder, n)) ||
+         tryPath(plat::joinPath(s.IncludesFolder, "sources/" + n)) ||
+         tryPath(plat::joinPath(s.IncludesFolder, "defs/" + n))))
+        return *found;
+    return tryPath(n) ? *found : std::string();
 }
 
 } // namespace tvplus

@@ -4,6 +4,7 @@
 // text whose lines carry "[file,line]" prefixes, plus the file table that names each file number.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +94,6 @@ public:
 private:
     std::string_view m_text;
     size_t m_pos = 0;
-    size_t m_nextLf = std::string_view::npos;
 };
 
 /// The text without trailing blanks and control characters.
@@ -101,17 +101,47 @@ std::string_view TrimRightView(std::string_view s);
 
 // ---- the merged text ----
 
-/// The merged source: every line followed by CR LF, ready to be saved as the ".bin" file.
-struct TMergedText {
-    std::string Text;
-    size_t LineCount = 0;
+/// The merged source: every line followed by CR LF, ready to be saved as the ".bin" file. One
+/// buffer that grows without clearing the new room, since every byte of it is written; large
+/// buffers grow in place through realloc, without copying or touching pages twice.
+class TMergedText {
+public:
+    TMergedText() = default;
+    TMergedText(TMergedText&& other) noexcept { *this = std::move(other); }
+    TMergedText& operator=(TMergedText&& other) noexcept;
 
     void Clear() {
-        Text.clear();
-        LineCount = 0;
+        m_size = 0;
+        m_lines = 0;
     }
     void AddLine(std::string_view line);
+    std::string_view Text() const { return {m_data.get(), m_size}; }
+    size_t LineCount() const { return m_lines; }
     std::vector<std::string> Lines() const;
+
+    /// Room for at least n more bytes at the end; returns where they start.
+    char* Reserve(size_t n) {
+        if (m_capacity - m_size < n)
+            Grow(n);
+        return m_data.get() + m_size;
+    }
+    /// The end of the room: bytes from Reserve's answer up to here may be written.
+    char* Limit() const { return m_data.get() + m_capacity; }
+    /// Takes the bytes written from the reserved start up to end as text holding `lines` lines.
+    void Commit(const char* end, size_t lines) {
+        m_size = size_t(end - m_data.get());
+        m_lines += lines;
+    }
+
+private:
+    void Grow(size_t n);
+    struct Free {
+        void operator()(char* p) const;
+    };
+    std::unique_ptr<char, Free> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    size_t m_lines = 0;
 };
 
 /// Where the merge finds its files; all paths are as they are on disk.
@@ -150,11 +180,13 @@ private:
     bool InsertProjectFile(const std::string& path);
     bool AddBlock(int number, const std::string& path, std::string_view content, bool isSource,
                   int depth);
+    void AddMarker(int number, size_t index, char kind, const std::string& path);
     bool ScanInclude(std::string_view text, int depth);
     std::string FindInclude(const std::string& name) const;
     bool Fail(std::string text);
     void ShowScanning();
     void Progress();
+    std::string OpenKey(const std::string& path) const;
 
     TIncludeFiles& m_files;
     TProgressView* m_view;

@@ -8,11 +8,12 @@ namespace tvplus {
 std::optional<std::string> TDiskIncludeFiles::Find(const std::string& path) {
     if (path.empty())
         return std::nullopt;
+    // The cached listings answer most lookups; only the file that is taken is checked on disk
+    // (it must be a regular file). A folder that cannot be listed is tried as spelt.
+    if (auto resolved = Resolve(path))
+        return plat::fileExists(*resolved) ? resolved : std::nullopt;
     if (plat::fileExists(path))
         return path;
-    auto resolved = Resolve(path);
-    if (resolved && *resolved != path && plat::fileExists(*resolved))
-        return resolved;
     return std::nullopt;
 }
 

@@ -254,14 +254,14 @@ bool TFrontEnd::MergeSource() {
 bool TFrontEnd::Preprocess() {
     TRunSettings& s = Settings;
     plat::makeWritable(s.BinPath);
-    if (!plat::writeFile(s.BinPath, m_mergedLines.Text)) {
+    if (!plat::writeFile(s.BinPath, m_mergedLines.Text())) {
         ReportError("Cannot write the merged file " + s.BinPath);
         return false;
     }
     if (!RunPreprocessor(s.BinPath)) {
         // What the preprocessor left is replaced by the merge as it was.
         removeWritable(s.BinPath);
-        plat::writeFile(s.BinPath, m_mergedLines.Text);
+        plat::writeFile(s.BinPath, m_mergedLines.Text());
         m_mergedLines.Clear();
         return false;
     }
@@ -271,7 +271,7 @@ bool TFrontEnd::Preprocess() {
         return false;
     }
     m_mergedLines.Clear();
-    m_mergedLines.Text.reserve(preprocessed->size() + 2);
+    m_mergedLines.Reserve(preprocessed->size() + 2);
     size_t lineCount = size_t(std::count(preprocessed->begin(), preprocessed->end(), '\n')) + 1;
     m_view.SetGaugeMax(lineCount > size_t(INT_MAX) ? INT_MAX : int(lineCount));
     TLineReader reader(*preprocessed);
@@ -293,7 +293,7 @@ bool TFrontEnd::Preprocess() {
         ++i;
     }
     removeWritable(s.BinPath);
-    bool ok = plat::writeFile(s.BinPath, m_mergedLines.Text);
+    bool ok = plat::writeFile(s.BinPath, m_mergedLines.Text());
     m_mergedLines.Clear();
     if (!ok) {
         ReportError("Cannot write the merged file " + s.BinPath);

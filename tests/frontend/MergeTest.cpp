@@ -5,9 +5,11 @@
 #include "Global_functions.h"
 #include "IncludeFiles.h"
 #include "TestSupport.h"
+#include "TextUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -319,7 +321,7 @@ TEST(Merge, CancelStopsTheMerge) {
     EXPECT_FALSE(m.MergeSource(settingsFor("/w/Main.bas"), table, cancel));
     EXPECT_EQ(m.ErrorText(), "\tCompilation Cancelled");
     EXPECT_EQ(view.infos.front(), "Scanning main.bas");
-    EXPECT_EQ(m.MergedLines().LineCount,
+    EXPECT_EQ(m.MergedLines().LineCount(),
               41u); // the start marker and the 40 lines before the request
 }
 
@@ -371,4 +373,33 @@ TEST(DiskIncludeFiles, MergeFromDisk) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.fileTable, (Lines{";FILE F1 = " + src, ";FILE F2 = " + dir.file("src/Lib.inc"),
                                   ";FILE F3 = " + dir.file("prog/Includes/Defs/defs.inc")}));
+}
+
+TEST(Merge, LinesOfAnyShapeMatchTheTextFileRules) {
+    // Random texts with every kind of line end, lines around the 64-byte blocks the line
+    // splitter works in, blanks and control characters: each line of the source must come out
+    // as "[1,k]" + the line without its trailing blanks, as the platform's splitter reads it.
+    std::mt19937 rng(11);
+    const char alphabet[] = {'a', 'b', ' ', '\t', '\r', '\n', '\0', '\x01', '\xff', 'x'};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        size_t n = rng() % (round < 100 ? 80 : 400);
+        for (size_t i = 0; i < n; ++i) {
+            // Runs of plain letters make long lines now and then.
+            if (rng() % 8 == 0)
+                text += std::string(rng() % 100, 'L');
+            text += alphabet[rng() % sizeof alphabet];
+        }
+        TMemoryIncludeFiles files;
+        files.Add("/w/m.bas", text);
+        MergeRun r = merge(files, settingsFor("/w/m.bas"));
+        ASSERT_TRUE(r.ok);
+        Lines expected = {"[1,0]_PP_FRF S 1,/w/m.bas"};
+        Lines source = plat::splitLines(text);
+        source.push_back("");
+        for (size_t k = 0; k < source.size(); ++k)
+            expected.push_back("[1," + std::to_string(k) + "]" + plat::trimRight(source[k]));
+        expected.push_back("[1,0]_PP_FRF E 1,/w/m.bas");
+        ASSERT_EQ(r.merged, expected) << "round " << round;
+    }
 }
