@@ -625,8 +625,36 @@ TCodeGen::TVal TCodeGen::arith(const TExpr& e, int w) {
     return t;
 }
 
+bool TCodeGen::readsStorage(const TExpr& e, int storage) {
+    switch (e.kind) {
+    case TExprKind::Name:
+    case TExprKind::Member:
+    case TExprKind::Index: {
+        if (e.kind == TExprKind::Index && readsStorage(*e.a, storage))
+            return true;
+        TPlace p = resolvePlace(e, false);
+        return p.kind != TPlaceKind::None && p.kind != TPlaceKind::Constant &&
+               p.kind != TPlaceKind::Label && p.loc.storage == storage;
+    }
+    case TExprKind::Unary:
+        return readsStorage(*e.a, storage);
+    case TExprKind::Binary:
+        return readsStorage(*e.a, storage) || readsStorage(*e.b, storage);
+    default:
+        return false;
+    }
+}
+
 void TCodeGen::addTo(const TVal& t, const TVal& r, int w) {
     TLoc status = m_code.reg("STATUS");
+    if (r.kind == TVal::Kind::Const && (r.c & widthMask(w)) == 1) {
+        m_code.fileOp(TOp::INCF, t.loc, true);
+        if (w == 2) {
+            m_code.skipIfClear(status, TPicCode::Z);
+            m_code.fileOp(TOp::INCF, t.loc.plus(1), true);
+        }
+        return;
+    }
     loadW(r, 0);
     m_code.fileOp(TOp::ADDWF, t.loc, true);
     if (w == 2) {
@@ -965,6 +993,26 @@ void TCodeGen::genAssign(const TPlace& p, const TExpr& value, const std::string&
         m_code.movwf(m_code.reg("INDF"));
         freeVal(v);
         return;
+    }
+    if ((p.kind == TPlaceKind::Byte || p.kind == TPlaceKind::Word) && w == pw &&
+        value.kind == TExprKind::Binary &&
+        (value.text == "+" || value.text == "-" || value.text == "&" || value.text == "|" ||
+         value.text == "^")) {
+        // x = x + e and the like work on x itself when e does not read x.
+        TPlace left = resolvePlace(*value.a, false);
+        if (left.kind == p.kind && left.loc.storage == p.loc.storage &&
+            left.loc.offset == p.loc.offset && !readsStorage(*value.b, p.loc.storage)) {
+            TVal r = eval(*value.b, w);
+            TVal self = placeValue(p);
+            if (value.text == "+")
+                addTo(self, r, w);
+            else if (value.text == "-")
+                subFrom(self, r, w);
+            else
+                bitwise(value.text, self, r, w);
+            freeVal(r);
+            return;
+        }
     }
     TVal v = eval(value, w);
     if (p.kind == TPlaceKind::Bit) {

@@ -100,6 +100,7 @@ private:
     TVal newTemp(int w);
     void freeVal(const TVal& v);
     void loadW(const TVal& v, int byte);
+    bool readsStorage(const TExpr& e, int storage);
     void addTo(const TVal& t, const TVal& r, int w);
     void subFrom(const TVal& t, const TVal& r, int w);
     void bitwise(const std::string& op, const TVal& t, const TVal& r, int w);

@@ -382,9 +382,17 @@ bool TCompilerDriver::compile() {
         }
         bool asmFailed = run.exitCode != 0;
         const auto& sources = gen.sources();
+        bool tooLarge = false;
+        TDiagnostics asmDiags;
+        std::vector<std::string> asmRaw;
         for (const auto& m : parseAssemblerMessages(run.output)) {
             if (m.kind == "Message")
                 continue;
+            if (m.text.find("exceeds maximum range") != std::string::npos) {
+                // Code beyond the program memory: one clear message instead of one per word.
+                tooLarge = true;
+                continue;
+            }
             int src = -1;
             if (plat::iequals(plat::extractFileName(m.file), plat::extractFileName(m_asmPath)) &&
                 m.line >= 1 && m.line <= static_cast<int>(lineSource.size()))
@@ -394,13 +402,24 @@ bool TCompilerDriver::compile() {
                 asmFailed = true;
             if (src >= 0 && src < static_cast<int>(sources.size())) {
                 if (isError)
-                    diags.error(sources[src], "Assembler: " + m.text);
+                    asmDiags.error(sources[src], "Assembler: " + m.text);
                 else
-                    diags.warning(sources[src], "Assembler: " + m.text);
+                    asmDiags.warning(sources[src], "Assembler: " + m.text);
             } else if (isError) {
-                m_asmErrors.push_back(m.raw);
+                asmRaw.push_back(m.raw);
             }
         }
+        if (tooLarge) {
+            // What else the assembler says then (a clash at the configuration word) follows
+            // from the size alone.
+            m_diags.append(diags);
+            fail("The program does not fit the " + std::to_string(dev.programSize) +
+                 " words of program memory of the " + dev.name);
+            plat::removeFile(m_hexPath);
+            return false;
+        }
+        diags.append(asmDiags);
+        m_asmErrors = asmRaw;
         if (asmFailed) {
             if (m_asmErrors.empty() && !diags.hasErrors())
                 m_asmErrors.push_back("The assembler " + m_assembler + " failed (exit status " +

@@ -111,7 +111,8 @@ std::vector<TStmtPtr> TParser::parseProgram() {
 void TParser::parseBlock(std::vector<TStmtPtr>& out, std::vector<std::string> enders) {
     m_enders.push_back(std::move(enders));
     for (;;) {
-        while (cur().kind == TTok::Eol)
+        // A block may go on after a ':' on its first line (FOR i = 1 TO 3 : x = i : NEXT).
+        while (cur().kind == TTok::Eol || cur().isOp(":"))
             advance();
         if (cur().kind == TTok::End || !currentEnder().empty())
             break;

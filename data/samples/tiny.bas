@@ -1,0 +1,12 @@
+' Tiny: a 12F675 on its internal 4 MHz oscillator flashes an LED on GP2.
+
+DEVICE 12F675
+XTAL 4
+CONFIG FOSC = INTRCIO, MCLRE = OFF
+
+SYMBOL LED = GPIO.2
+
+DO_IT:
+    TOGGLE LED
+    DELAYMS 250
+    GOTO DO_IT

@@ -1,0 +1,226 @@
+#include "CompilerHarness.h"
+
+#include "TestSupport.h"
+
+#include "FileUtil.h"
+#include "Process.h"
+#include "TextUtil.h"
+
+#include <regex>
+
+namespace harness {
+
+using testing_support::binDir;
+using testing_support::slurp;
+
+bool toolAvailable(const std::string& program) {
+    plat::Process p;
+    plat::SpawnOptions o;
+    o.captureOutput = true;
+    if (!p.start(program, {"--version"}, o))
+        return false;
+    p.readAllOutput();
+    p.waitFor(10000);
+    return true;
+}
+
+bool picToolsAvailable() {
+    static const bool ok = toolAvailable("gpasm") && toolAvailable("gpsim");
+    return ok;
+}
+
+namespace {
+
+std::vector<std::string> fileLines(const std::string& path) {
+    auto lines = plat::splitLines(slurp(path));
+    for (auto& l : lines)
+        l = plat::trimRight(l);
+    lines.emplace_back();
+    return lines;
+}
+
+void mergeFile(int n, const std::string& path, std::vector<std::string>& out,
+               std::vector<std::pair<int, std::string>>& files, int& counter) {
+    auto lines = fileLines(path);
+    static const std::regex include(R"(^\s*include\s+"([^"]*)\")", std::regex::icase);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        out.push_back("[" + std::to_string(n) + "," + std::to_string(k) + "]" + lines[k]);
+        std::smatch m;
+        if (!std::regex_search(lines[k], m, include))
+            continue;
+        std::string inc = plat::joinPath(plat::extractFileDir(path), m[1].str());
+        if (!plat::fileExists(inc))
+            continue;
+        auto incLines = fileLines(inc);
+        if (incLines.size() <= 1)
+            continue;
+        int nn = ++counter;
+        files.emplace_back(nn, inc);
+        std::string tag = std::to_string(nn) + "," + inc;
+        out.push_back("[" + std::to_string(nn) + ",0]_PP_FRF S " + tag);
+        mergeFile(nn, inc, out, files, counter);
+        out.push_back("[" + std::to_string(nn) + "," + std::to_string(incLines.size()) +
+                      "]_PP_FRF E " + tag);
+    }
+}
+
+int parseHexOrDec(const std::string& s) {
+    return static_cast<int>(plat::parseInteger(s).value_or(-1));
+}
+
+} // namespace
+
+void mergeSource(const std::string& mainPath) {
+    std::vector<std::string> out;
+    std::vector<std::pair<int, std::string>> files{{1, mainPath}};
+    int counter = 1;
+    out.push_back("[1,0]_PP_FRF S 1," + mainPath);
+    mergeFile(1, mainPath, out, files, counter);
+    out.push_back("[1,0]_PP_FRF E 1," + mainPath);
+    std::string base = plat::changeFileExt(mainPath, "");
+    plat::writeFile(base + ".bin", plat::joinLinesCRLF(out));
+    std::vector<std::string> fil{"\tLIST", ";{"};
+    for (const auto& [n, p] : files)
+        fil.push_back(";FILE F" + std::to_string(n) + " = " + p);
+    fil.push_back(";}");
+    plat::writeFile(base + ".fil", plat::joinLinesCRLF(fil));
+}
+
+static TRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& environment = {}) {
+    plat::SpawnOptions o;
+    o.environment = environment;
+    TRun r;
+    auto res = plat::runProgram(program, args, 120000, o);
+    if (res) {
+        r.exitCode = res->exitCode;
+        r.output = res->output;
+    }
+    return r;
+}
+
+TRun runTvPrc(const std::string& binPath) {
+    return runProgram(binDir() + "/Includes/TvPrc", {binPath});
+}
+
+std::string TBuild::results() const { return slurp(base + ".tde"); }
+std::string TBuild::asmText() const { return slurp(base + ".ASM"); }
+
+std::optional<int> TBuild::symbol(const std::string& name) const {
+    for (const auto& line : plat::splitLines(asmText())) {
+        auto f = plat::splitOn(line, '\t');
+        if (f.size() >= 3 && plat::iequals(f[0], name) && plat::iequals(f[1], "EQU"))
+            return parseHexOrDec(f[2]);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> TBuild::labelAddress(const std::string& label) const {
+    static const std::regex row(R"(^([0-9A-Fa-f]{4})\s+\d+\s+(\S+)\s*$)");
+    for (const auto& line : plat::splitLines(slurp(base + ".lst"))) {
+        std::smatch m;
+        if (std::regex_match(line, m, row) && plat::iequals(m[2].str(), label))
+            return parseHexOrDec("$" + m[1].str());
+    }
+    return std::nullopt;
+}
+
+TBuild build(const std::string& folder, const std::string& mainName, const std::string& device,
+             const std::vector<std::string>& environment) {
+    TBuild b;
+    b.folder = folder;
+    b.source = plat::joinPath(folder, mainName);
+    b.base = plat::changeFileExt(b.source, "");
+    mergeSource(b.source);
+    b.tvprc = runTvPrc(b.base + ".bin");
+    if (b.tvprc.exitCode != 0)
+        return b;
+    std::vector<std::string> args{b.base + ".bin", "-I" + binDir() + "/Includes/", "-A" + folder};
+    if (!device.empty())
+        args.push_back("-P" + device);
+    b.app = runProgram(binDir() + "/app", args, environment);
+    return b;
+}
+
+TSim simulate(const TBuild& b, const std::vector<std::string>& commands,
+              const std::string& hexProcessor) {
+    std::vector<std::string> script;
+    if (!hexProcessor.empty()) {
+        script.push_back("processor " + hexProcessor);
+        script.push_back("load " + b.base + ".hex");
+    } else {
+        script.push_back("load " + b.base + ".cod");
+    }
+    for (const auto& c : commands)
+        script.push_back(c);
+    script.push_back("quit");
+    std::string stc = b.base + ".stc";
+    plat::writeFile(stc, plat::joinLinesCRLF(script));
+    TSim sim;
+    plat::SpawnOptions o;
+    o.nullInput = true;
+    auto res = plat::runProgram("timeout", {"20", "gpsim", "-i", "-c", stc}, 60000, o);
+    if (!res)
+        return sim;
+    sim.output = res->output;
+    static const std::regex portRe(R"(\b(port[a-e]|gpio|tris[a-e]|trisio) = 0x([0-9a-fA-F]+))");
+    static const std::regex regRe(R"(REG([0-9A-Fa-f]{3})\[[^\]]*\] = \$([0-9a-fA-F]+))");
+    static const std::regex cycRe(R"((^|\s)(\d+) = 0x[0-9A-Fa-f]{8,})");
+    for (const auto& line : plat::splitLines(sim.output)) {
+        std::smatch m;
+        if (std::regex_search(line, m, portRe))
+            sim.ports[m[1].str()] = parseHexOrDec("$" + m[2].str());
+        if (std::regex_search(line, m, regRe))
+            sim.regs[parseHexOrDec("$" + m[1].str())] = parseHexOrDec("$" + m[2].str());
+        if (std::regex_search(line, m, cycRe))
+            sim.cycles.push_back(std::stoll(m[2].str()));
+        if (line.find("Hit a Breakpoint") != std::string::npos)
+            sim.hitBreak = true;
+    }
+    return sim;
+}
+
+int TEndState::port(const std::string& name) const {
+    auto it = sim.ports.find(name);
+    return it == sim.ports.end() ? -1 : it->second;
+}
+
+int TEndState::var(const std::string& name, int width) const {
+    auto addr = build->symbol("_" + name);
+    if (!addr)
+        return -1;
+    int v = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        auto it = sim.regs.find(*addr + i);
+        if (it == sim.regs.end())
+            return -1;
+        v = v * 256 + it->second;
+    }
+    return v;
+}
+
+TEndState runToEnd(const TBuild& b, const std::vector<std::string>& ports,
+                   const std::vector<std::pair<std::string, int>>& vars,
+                   const std::string& hexProcessor) {
+    std::vector<std::string> cmds;
+    auto end = b.labelAddress("tvEnd");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "break e 0x%x", end.value_or(0));
+    cmds.push_back(buf);
+    cmds.push_back("run");
+    for (const auto& p : ports)
+        cmds.push_back(p);
+    for (const auto& [name, width] : vars) {
+        auto addr = b.symbol("_" + name);
+        for (int i = 0; addr && i < width; ++i) {
+            std::snprintf(buf, sizeof buf, "reg(0x%x)", *addr + i);
+            cmds.push_back(buf);
+        }
+    }
+    TEndState st;
+    st.build = &b;
+    st.sim = simulate(b, cmds, hexProcessor);
+    return st;
+}
+
+} // namespace harness

@@ -1,0 +1,2 @@
+DEVICE 16F877A
+INCLUDE "nothere.inc"
