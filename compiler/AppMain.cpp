@@ -1,6 +1,8 @@
 // app: the compiler proper. The front end starts it with the merged source file and the
 // options -I<include folder> -A<source folder> -P<device> [-Z] [-H]; it writes the results
-// file, the HEX file and the ".ASM" file beside the source. Exit status 0 on success.
+// file, the HEX file and the ".ASM" file beside the source. Errors in the program are reported
+// in the results file ("ERROR" and the messages, no HEX file); the exit status is 0 whenever
+// the results file was written, 1 when it could not be, 2 for an unusable command line.
 
 #include "cCompilerDriver.h"
 

@@ -486,9 +486,11 @@ int TCompilerDriver::run() {
                      m_resultsPath.c_str(), err.c_str());
         return 1;
     }
-    // The same messages on standard output, for a run by hand.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return ok ? 0 : 1;
+    // The results file now tells the outcome, errors included. A non-zero status would make
+    // the front end replace it with a bare "ERROR" and every message would be lost, so only a
+    // results file that could not be written counts as the compiler failing.
+    (void)ok;
+    return 0;
 }
 
 } // namespace tvc

@@ -30,8 +30,8 @@ class TCompilerDriver {
 public:
     explicit TCompilerDriver(TCompilerArgs args, std::string assembler = "gpasm");
 
-    /// Compiles; returns the exit status (0 success, 1 failure). Every outcome ends in a
-    /// results file, except when the merged file's folder cannot be written.
+    /// Compiles and writes the results file; returns the exit status: 0 when the results file
+    /// was written (it says whether the build succeeded), 1 when it could not be written.
     int run();
 
     const std::string& resultsPath() const { return m_resultsPath; }

@@ -1,5 +1,6 @@
 // Programs with mistakes: each message lands in the results file at the user's file and line,
-// in the form the environment reads, the exit status is 1, and no HEX file is left behind.
+// in the form the environment reads, and no HEX file is left behind. The exit status stays 0,
+// because the front end replaces the results file of a compiler that fails.
 // Cases are folders under tests/data/compiler-proper/errors with main.bas and expected.tde
 // (%DIR% stands for the folder the case is built in).
 
@@ -48,7 +49,7 @@ TEST_P(ErrorCase, ResultsNameFileAndLine) {
     dir.write("main.hex", ":00000001FF\r\n");
     TBuild b = build(dir.path(), "main.bas");
     ASSERT_EQ(b.tvprc.exitCode, 0) << b.tvprc.output;
-    EXPECT_EQ(b.app.exitCode, 1);
+    EXPECT_EQ(b.app.exitCode, 0);
     EXPECT_EQ(b.results(), expected);
     EXPECT_FALSE(plat::fileExists(dir.file("main.hex")));
 }
@@ -64,7 +65,7 @@ TEST(CompilerRun, MissingAssemblerIsAClearMessage) {
     dir.write("main.bas", "DEVICE 16F877A\nHIGH PORTB.0\n");
     dir.write("main.hex", ":00000001FF\r\n");
     TBuild b = build(dir.path(), "main.bas", "", {"PATH=" + dir.path() + "/nowhere"});
-    EXPECT_EQ(b.app.exitCode, 1);
+    EXPECT_EQ(b.app.exitCode, 0);
     auto lines = plat::splitLines(b.results());
     ASSERT_EQ(lines.size(), 2u) << b.results();
     EXPECT_EQ(lines[0], "ERROR");
@@ -84,7 +85,7 @@ TEST(CompilerRun, CommandLineAndMissingMergedFile) {
                                      "-P16F84"},
                                     20000, o);
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->exitCode, 1);
+    EXPECT_EQ(missing->exitCode, 0);
     std::string results = slurp(dir.file("gone.tde"));
     EXPECT_EQ(plat::splitLines(results).at(0), "ERROR");
     EXPECT_NE(results.find("cannot be read"), std::string::npos);
