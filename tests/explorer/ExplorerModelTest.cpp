@@ -1,0 +1,444 @@
+// The outline model: its tree operations, which reports become which items, duplicate marks,
+// include scopes, the device node, take-over into a document's model with its remembered node
+// states, and what it hands to the symbol database.
+
+#include "ExplorerTestSupport.h"
+#include "cSymDatabase.h"
+
+#include <gtest/gtest.h>
+
+using explorer_test::dumpModel;
+
+namespace {
+
+TExplorerDefaults testDefaults() {
+    TExplorerDefaults d;
+    d.DefaultDevice = "16F84";
+    d.DefaultCore = 1;
+    d.DefaultOsc = 4;
+    d.IsDeclareKeyword = [](std::string_view n) { return plat::iequals(n, "LCD_DTPIN"); };
+    return d;
+}
+
+// A model with the default device's registers PORTB and STATUS, fed with the reports of text.
+struct Outline {
+    TExplorer model{testDefaults()};
+
+    explicit Outline(std::string_view text = {}) {
+        model.Root().FileName = "/w/main.bas";
+        model.ResetForParse();
+        model.AddSfr("PORTB");
+        model.AddSfr("STATUS");
+        if (!text.empty())
+            feed(text);
+    }
+    void feed(std::string_view text) {
+        TTindral p;
+        TExplorer& m = model;
+        p.OnDeclare = [&m](const std::string& n, int l) { m.AddDeclare(n, l); };
+        p.OnAssign = [&m](const std::string& n, int l) { m.AddAssign(n, l); };
+        p.OnConstant = [&m](const std::string& n, int l) { m.AddConstant(n, l); };
+        p.OnSymbol = [&m](const std::string& n, const std::string& v, int l) {
+            m.AddSymbol(n, v, l);
+        };
+        p.OnVariable = [&m](const std::string& n, const std::string& t, int l, bool s) {
+            m.AddVariable(n, t, l, s);
+        };
+        p.OnAlias = [&m](const std::string& n, const std::string& t, int l,
+                         const std::string& mod) { m.AddAlias(n, t, l, mod); };
+        p.OnLabel = [&m](const std::string& n, int l) { m.AddLabel(n, l); };
+        p.OnLabelData = [&m](const std::string&, int) { m.LabelToData(); };
+        p.OnDataLabel = [&m](const std::string& n, int l) { m.AddDataLabel(n, l); };
+        p.OnMacro = [&m](const std::string& n, int l) { m.AddMacro(n, l); };
+        p.OnDefine = [&m](const std::string& n, int l) { m.AddDefine(n, l); };
+        p.OnXtal = [&m](const std::string& v, int l) { m.SetXtal(v, l); };
+        p.SourceStream() = OutlineText(text);
+        p.Parse();
+    }
+    const TExplorerItem* category(const char* title) const {
+        for (int i = 0; i < model.Root().ChildCount(); ++i)
+            if (model.Root().Child(i)->Name == title)
+                return model.Root().Child(i);
+        return nullptr;
+    }
+    // Names in a top-level category, with "*" after duplicates.
+    std::string names(const char* title) const {
+        std::string out;
+        const TExplorerItem* cat = category(title);
+        for (int i = 0; cat && i < cat->ChildCount(); ++i)
+            out += (out.empty() ? "" : " ") + cat->Child(i)->Name +
+                   (cat->Child(i)->Duplicate ? "*" : "");
+        return out;
+    }
+};
+
+TEST(ExplorerItem, ChildrenKeepTheirIndexes) {
+    TExplorerItem root;
+    TExplorerItem* kids[4];
+    for (int i = 0; i < 4; ++i) {
+        auto c = std::make_unique<TExplorerItem>();
+        c->Name = std::string(1, char('a' + i));
+        kids[i] = c.get();
+        ASSERT_TRUE(root.AddChild(std::move(c)));
+        EXPECT_EQ(i, kids[i]->Index);
+    }
+    EXPECT_FALSE(root.AddChild(nullptr));
+    EXPECT_EQ(kids[0], root.FirstChild());
+    EXPECT_EQ(kids[3], root.LastChild());
+    EXPECT_EQ(kids[2], kids[1]->NextSibling());
+    EXPECT_EQ(kids[0], kids[1]->PrevSibling());
+    EXPECT_EQ(nullptr, kids[0]->PrevSibling());
+    EXPECT_EQ(nullptr, kids[3]->NextSibling());
+
+    std::unique_ptr<TExplorerItem> removed = root.RemoveChild(kids[1]);
+    ASSERT_EQ(kids[1], removed.get());
+    EXPECT_EQ(nullptr, removed->Parent());
+    EXPECT_EQ(3, root.ChildCount());
+    EXPECT_EQ(1, kids[2]->Index);
+    EXPECT_EQ(2, kids[3]->Index);
+    EXPECT_EQ(nullptr, root.RemoveChild(kids[1])); // not a child any more
+    TExplorerItem other;
+    EXPECT_EQ(nullptr, other.RemoveChild(kids[2]));
+    root.ClearChildren();
+    EXPECT_FALSE(root.HasChildren());
+}
+
+TEST(ExplorerItem, KeysDependOnDepthIndexAndName) {
+    Outline o("DIM x");
+    TExplorerItem* vars = const_cast<TExplorerItem*>(o.category("Variables"));
+    ASSERT_NE(nullptr, vars);
+    EXPECT_EQ("14(Variables)", vars->GetKey());
+    EXPECT_EQ("14(Variables)", vars->Key);
+    EXPECT_EQ("", vars->FirstChild()->GetKey());
+    TExplorerItem* consts = const_cast<TExplorerItem*>(o.category("Constants"));
+    EXPECT_EQ("", consts->GetKey()); // no children
+}
+
+TEST(ExplorerItem, CopyIsDeepWithRegisterRecords) {
+    TExplorerItem src;
+    src.Name = "root";
+    auto reg = std::make_unique<TExplorerItem>();
+    reg->Name = "STATUS";
+    reg->MutableSfr().AddBit(0, "C", false, "carry");
+    src.AddChild(std::move(reg));
+    TExplorerItem copy;
+    copy.CopyFrom(src);
+    ASSERT_EQ(1, copy.ChildCount());
+    EXPECT_EQ(&copy, copy.FirstChild()->Parent());
+    EXPECT_TRUE(copy.FirstChild()->Sfr().HasBitNames());
+    src.FirstChild()->MutableSfr().Clear();
+    EXPECT_TRUE(copy.FirstChild()->Sfr().HasBitNames());
+}
+
+TEST(Explorer, FixedCategoriesInOrder) {
+    TExplorer m(testDefaults());
+    std::string titles;
+    for (int i = 0; i < m.Root().ChildCount(); ++i) {
+        const TExplorerItem* c = m.Root().Child(i);
+        EXPECT_TRUE(c->IsCategory);
+        EXPECT_EQ(i != 0, c->ExpandedByDefault) << c->Name;
+        titles += c->Name + "|";
+    }
+    EXPECT_EQ("16F84|Includes|Declares|Constants|Variables|Alias and Modifiers|Labels|Macros|"
+              "Data Labels|",
+              titles);
+    EXPECT_EQ(m.Root().Child(0), m.DeviceNode());
+}
+
+TEST(Explorer, WhichReportsBecomeWhichItems) {
+    struct Row {
+        const char* text;
+        const char* category;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"DIM LED AS PORTB.2", "Alias and Modifiers", "LED"},
+        {"DIM LED AS PORTB.2", "Variables", ""},
+        {"DIM x AS MyType", "Variables", ""},
+        {"DIM x AS MyType", "Alias and Modifiers", ""},
+        {"DIM p AS PORTB#1", "Alias and Modifiers", "p"},
+        {"DIM w AS WORD\r\nDIM lo AS w.LOWBYTE", "Alias and Modifiers", "lo"},
+        {"DIM w AS WORD\r\nDIM b AS w.7", "Alias and Modifiers", "b"},
+        // ".32" scans as a number: the parser reports a variable of type w, which is an alias.
+        {"DIM w AS WORD\r\nDIM b AS w.32", "Alias and Modifiers", "b"},
+        {"DIM w AS WORD\r\nDIM b AS w . 32", "Alias and Modifiers", ""},
+        {"DIM w AS WORD\r\nDIM b AS w.Junk", "Alias and Modifiers", ""},
+        {"DIM w AS WORD\r\nDIM v AS w", "Alias and Modifiers", "v"},
+        {"SYMBOL Max = 10\r\nDIM c AS Max", "Constants", "Max c"},
+        {"SYMBOL LED = PORTB", "Alias and Modifiers", "LED"},
+        {"SYMBOL LED = PORTB.0", "Alias and Modifiers", "LED"},
+        {"SYMBOL Ten = 10", "Constants", "Ten"},
+        {"SYMBOL Name = Other", "Constants", "Name"},
+        {"SYMBOL Msg = \"hi\"", "Constants", "Msg"},
+        {"SYMBOL Z = STATUS.2", "Alias and Modifiers", "Z"},
+        {"LCD_DTPIN = PORTB.4", "Declares", "LCD_DTPIN"},
+        {"Speed = 4", "Declares", ""},
+        {"DECLARE Speed 1\r\nSpeed = 4", "Declares", "Speed Speed"},
+        {"Loop:\r\nCDATA 1", "Data Labels", "Loop"},
+        {"Loop:\r\nCDATA 1", "Labels", ""},
+        {"Loop:\r\nDIM x\r\nCDATA 1", "Labels", "Loop"},
+        {"Loop:\r\nDIM x\r\nCDATA 1", "Data Labels", ""},
+        {"Tab EDATA 1", "Data Labels", "Tab"},
+        {"Blink MACRO\r\n$DEFINE Fast", "Macros", "Blink Fast"},
+        {"XTAL = 20", "Declares", "xtal"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.expected, Outline(r.text).names(r.category)) << r.text << " / " << r.category;
+}
+
+TEST(Explorer, StringVariablesExistOnlyOnTheSixteenBitCore) {
+    Outline o("DIM s AS STRING * 8\r\nDIM b AS BYTE");
+    const TExplorerItem* vars = o.category("Variables");
+    ASSERT_EQ(2, vars->ChildCount());
+    EXPECT_EQ(4, vars->Child(0)->Cores);
+    EXPECT_EQ("string", vars->Child(0)->TypeName);
+    EXPECT_EQ(7, vars->Child(1)->Cores);
+    EXPECT_EQ("BYTE", vars->Child(1)->TypeName);
+}
+
+TEST(Explorer, DuplicateMarks) {
+    struct Row {
+        const char* text;
+        const char* category;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"DIM x AS BYTE\r\nDIM x AS BYTE", "Variables", "x* x*"},
+        {"DIM x AS BYTE SHARED\r\nDIM x AS BYTE SHARED", "Variables", "x x"},
+        {"DIM x AS byte\r\nDIM x AS BYTE SHARED", "Variables", "x x"},
+        {"DIM x AS WORD SHARED\r\nDIM x AS BYTE SHARED", "Variables", "x* x*"},
+        {"DECLARE X 1\r\nDECLARE X 2", "Declares", "X X"},
+        {"Blink MACRO\r\nBlink MACRO", "Macros", "Blink Blink"},
+        {"Blink MACRO\r\nDIM Blink", "Macros", "Blink*"},
+        {"Blink MACRO\r\nDIM Blink", "Variables", "Blink*"},
+        {"$DEFINE Opt\r\nSYMBOL opt = 1", "Macros", "Opt*"},
+        {"Start:\r\nSTART:", "Labels", "Start* START*"},
+        {"DIM STATUS", "Variables", "STATUS*"},
+        {"DIM byte", "Variables", "byte"},
+        {"DIM a\r\nDIM b\r\nDIM a\r\nDIM a", "Variables", "a* b a* a*"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(r.expected, Outline(r.text).names(r.category)) << r.text << " / " << r.category;
+    // The register that a declaration repeats is marked as well.
+    Outline o("DIM STATUS");
+    EXPECT_TRUE(o.model.DeviceNode()->Child(1)->Duplicate);
+    EXPECT_FALSE(o.model.DeviceNode()->Child(0)->Duplicate);
+}
+
+TEST(Explorer, Oscillator) {
+    Outline twenty("XTAL = 20");
+    EXPECT_EQ(20, twenty.model.Osc);
+    EXPECT_TRUE(twenty.model.SourceDeclaresXtal);
+    Outline hex("XTAL $10");
+    EXPECT_EQ(16, hex.model.Osc);
+    Outline fraction("XTAL = 4.5");
+    EXPECT_EQ("xtal", fraction.names("Declares"));
+    EXPECT_EQ(4, fraction.model.Osc);
+    EXPECT_FALSE(fraction.model.SourceDeclaresXtal);
+    Outline binary("XTAL %1000");
+    EXPECT_EQ(4, binary.model.Osc);
+    Outline huge("XTAL 99999999999");
+    EXPECT_EQ(4, huge.model.Osc);
+    EXPECT_FALSE(huge.model.SourceDeclaresXtal);
+    // A second XTAL that is not a number puts the default back.
+    Outline twice("XTAL 20\r\nXTAL 1.5");
+    EXPECT_EQ(4, twice.model.Osc);
+    EXPECT_TRUE(twice.model.SourceDeclaresXtal);
+}
+
+TEST(Explorer, IncludeScopesAndPruning) {
+    Outline o;
+    TExplorer& m = o.model;
+    m.AddVariable("top", "byte", 1, false);
+    m.EnterInclude("/w/inc/First.inc", 2);
+    EXPECT_TRUE(m.InInclude());
+    EXPECT_EQ("/w/inc/First.inc", m.CurrentFile());
+    m.AddVariable("inner", "word", 1, false);
+    m.EnterInclude("/w/inc/empty.inc", 2);
+    m.LeaveInclude();
+    m.LeaveInclude();
+    EXPECT_FALSE(m.InInclude());
+    m.AddVariable("after", "byte", 5, false);
+    m.Finish();
+
+    const TExplorerItem* includes = o.category("Includes");
+    ASSERT_EQ(1, includes->ChildCount());
+    const TExplorerItem* first = includes->Child(0);
+    EXPECT_TRUE(first->IsInclude);
+    EXPECT_EQ("First.inc", first->Name);
+    EXPECT_EQ(2, first->Line);
+    // Its own categories, collapsed; the empty one pruned; the nested include kept.
+    std::string inner;
+    for (int i = 0; i < first->ChildCount(); ++i)
+        inner += first->Child(i)->Name + (first->Child(i)->ExpandedByDefault ? "+" : "") + "|";
+    EXPECT_EQ("Variables|Includes|", inner);
+    const TExplorerItem* innerVar = first->Child(0)->Child(0);
+    EXPECT_EQ("inner", innerVar->Name);
+    EXPECT_TRUE(innerVar->InInclude);
+    EXPECT_EQ("/w/inc/First.inc", innerVar->FileName);
+    EXPECT_EQ("top after", o.names("Variables"));
+    EXPECT_EQ("", o.names("Constants")); // empty top-level categories stay
+    EXPECT_NE(nullptr, o.category("Constants"));
+
+    std::vector<std::string> files;
+    m.IncludeFiles("/W/MAIN.BAS", files);
+    EXPECT_EQ(std::vector<std::string>{"/w/inc/First.inc"}, files);
+    files.clear();
+    m.IncludeFiles("/w/inc/first.inc", files);
+    EXPECT_EQ(std::vector<std::string>{"/w/inc/empty.inc"}, files);
+    files.clear();
+    m.IncludeFiles("/nowhere.bas", files);
+    EXPECT_TRUE(files.empty());
+}
+
+TEST(Explorer, LeaveIncludeAtTheTopIsHarmless) {
+    Outline o;
+    o.model.LeaveInclude();
+    EXPECT_EQ(&o.model.Root(), o.model.Current);
+    EXPECT_EQ(1, o.model.Scopes.Count());
+}
+
+TEST(Explorer, DeviceChangeReplacesTheRegisters) {
+    Outline o("DIM v AS PORTB");
+    TExplorer& m = o.model;
+    m.AddBitInfo("RB0", "pin", false, 0, "PORTB");
+    ASSERT_EQ(1u, m.BitNames.size());
+    m.SetDevice("16F877");
+    EXPECT_EQ("16F877", m.Device);
+    TExplorerItem* node = m.DeviceNode();
+    ASSERT_NE(nullptr, node);
+    EXPECT_EQ(&m.Root(), node->Parent());
+    EXPECT_EQ("16F877", node->Name);
+    EXPECT_EQ(0, node->ChildCount());
+    EXPECT_TRUE(m.BitNames.empty());
+    EXPECT_EQ(0, m.KindOf("STATUS"));
+    m.AddSfr("PORTC");
+    EXPECT_EQ(ExplorerKind::Register, m.KindOf("portc"));
+    ASSERT_EQ(1, node->ChildCount());
+    EXPECT_EQ(ExplorerImage::Unavailable, node->Child(0)->ImageEmpty);
+    // The alias keeps its own entry.
+    EXPECT_EQ(ExplorerKind::Alias, m.KindOf("v"));
+}
+
+TEST(Explorer, RegisterRecordsAndBitNames) {
+    Outline o("SYMBOL C = STATUS.0\r\nDIM RP0");
+    TExplorer& m = o.model;
+    m.AddBitInfo("C", "Carry", false, 0, "STATUS");
+    m.AddBitInfo("RP0", "Bank", true, 5, "STATUS");
+    m.AddBitField("Port B", "pins", 7, 0, "PORTB");
+    m.AddBitInfo("X", "none", false, 1, "NOREG");
+    m.AddBitName("LONELY");
+    m.Finish();
+    const TExplorerItem* status = m.DeviceNode()->Child(1);
+    EXPECT_EQ("STATUS", status->Sfr().Name);
+    ASSERT_NE(nullptr, status->Sfr().Bit(5));
+    EXPECT_TRUE(status->Sfr().Bit(5)->Names[0].Protected);
+    EXPECT_TRUE(m.DeviceNode()->Child(0)->Sfr().HasFields());
+    // Declared names that are bit names take the bit-name kind.
+    EXPECT_EQ(ExplorerKind::BitName, m.KindOf("C"));
+    EXPECT_EQ(ExplorerKind::BitName, m.KindOf("RP0"));
+    EXPECT_EQ((std::vector<std::string>{"C", "RP0", "X", "LONELY"}), m.BitNames);
+}
+
+TEST(Explorer, TakeOverKeepsNodeStatesAndMatchesACopy) {
+    Outline parsed("DIM a\r\nLoop:\r\nINCLUDE \"x.inc\"");
+    parsed.model.EnterInclude("/w/x.inc", 3);
+    parsed.model.AddConstant("k", 1);
+    parsed.model.LeaveInclude();
+    parsed.model.SetXtal("8", 4);
+    parsed.model.Finish();
+    const std::string expected = dumpModel(parsed.model, "/w");
+
+    TExplorer copied(testDefaults());
+    copied.SetNodeState("14(Variables)", 0);
+    copied.CopyFrom(parsed.model);
+    EXPECT_EQ(expected, dumpModel(copied, "/w"));
+    EXPECT_EQ(0, copied.GetNodeState("14(Variables)"));
+    EXPECT_EQ(-1, copied.GetNodeState("15(Alias and Modifiers)"));
+    EXPECT_EQ(0, copied.KindOf("a")); // the copy's index stays empty
+    EXPECT_EQ(8, copied.Osc);
+    EXPECT_TRUE(copied.SourceDeclaresXtal);
+
+    TExplorer taken(testDefaults());
+    taken.SetNodeState("11(Includes)", 1);
+    taken.TakeFrom(parsed.model);
+    EXPECT_EQ(expected, dumpModel(taken, "/w"));
+    EXPECT_EQ(1, taken.GetNodeState("11(Includes)"));
+    EXPECT_EQ(0, parsed.model.Root().ChildCount());
+    EXPECT_EQ(0, parsed.model.KindOf("a"));
+    // The emptied model can be filled again.
+    parsed.model.ResetForParse();
+    EXPECT_EQ(9, parsed.model.Root().ChildCount());
+}
+
+TEST(Explorer, ResetKeepsTheDeviceName) {
+    TExplorer m(testDefaults());
+    m.SetDevice("16F877");
+    m.Reset();
+    EXPECT_EQ("16F877", m.Root().Child(0)->Name);
+    EXPECT_EQ(m.Root().Child(0), m.DeviceNode());
+}
+
+TEST(Explorer, PublishSymbolsByKind) {
+    testing_support::TempDir dir;
+    TSymDatabase db(dir.path(), dir.file("user"));
+    TSymTable docTable(TSymTable::kDocumentBuckets);
+    db.DocumentSymbols = &docTable;
+    db.AddDocumentSymbol("stale", SymKind::Identifier);
+
+    Outline o("DECLARE LCD_LINES 2\r\nSYMBOL K = 1\r\nDIM v\r\nDIM al AS PORTB\r\nL1:\r\n"
+              "T EDATA 1\r\nM MACRO\r\n$DEFINE D\r\nSYMBOL C = STATUS.0");
+    o.model.AddBitInfo("C", "", false, 0, "STATUS");
+    o.model.Finish();
+    o.model.PublishSymbols(db);
+    auto kindOf = [&](const char* n) {
+        const TSymData* d = docTable.Find(n);
+        return d && d->Item ? int(d->Item->Kind) : -1;
+    };
+    EXPECT_EQ(-1, kindOf("stale"));
+    EXPECT_EQ(SymKind::SFR, kindOf("PORTB"));
+    EXPECT_EQ(SymKind::Declare, kindOf("LCD_LINES"));
+    EXPECT_EQ(SymKind::Identifier, kindOf("K"));
+    EXPECT_EQ(SymKind::Identifier, kindOf("v"));
+    EXPECT_EQ(SymKind::Identifier, kindOf("al"));
+    EXPECT_EQ(SymKind::Identifier, kindOf("L1"));
+    EXPECT_EQ(SymKind::Identifier, kindOf("T"));
+    EXPECT_EQ(SymKind::Macro, kindOf("M"));
+    EXPECT_EQ(SymKind::PreprocessorDefine, kindOf("D"));
+    EXPECT_EQ(SymKind::SFRBitname, kindOf("C"));
+    EXPECT_EQ(-1, kindOf("Variables"));
+    ASSERT_NE(nullptr, db.FindSymbol("16F84"));
+    EXPECT_EQ(SymKind::Device, db.FindSymbol("16F84")->Item->Kind);
+
+    TExplorerDefaults noMacros = testDefaults();
+    noMacros.AutoHighlightMacro = false;
+    TExplorer plain(noMacros);
+    plain.AddMacro("M2", 1);
+    plain.PublishSymbols(db);
+    EXPECT_EQ(SymKind::Identifier, kindOf("M2"));
+    EXPECT_EQ(-1, kindOf("M")); // cleared first
+}
+
+TEST(Explorer, DefaultsFromTheDatabase) {
+    testing_support::TempDir dir;
+    TSymDatabase db(dir.path(), dir.file("user"));
+    ASSERT_TRUE(
+        db.LoadText("DATABASE\r\nDEVICE = \"16f877\"\r\nOSC = 20\r\nCORE = DC14\r\n"
+                    "KEY (\"LCD_DTPIN\", \"ALL_DIGITAL\")\r\nHIGHLIGHTER = KeywordDeclare\r\n"
+                    "ENDKEY\r\nKEY (\"BIG_ONLY\")\r\nHIGHLIGHTER = KeywordDeclare\r\n"
+                    "DEVICECORE = [DC16]\r\nENDKEY\r\nKEY (\"PRINT\")\r\n"
+                    "HIGHLIGHTER = Keyword\r\nENDKEY\r\nEND DATABASE\r\n"));
+    TExplorerDefaults d = TExplorerDefaults::FromDatabase(db);
+    EXPECT_EQ("16F877", d.DefaultDevice);
+    EXPECT_EQ(20, d.DefaultOsc);
+    ASSERT_TRUE(d.IsDeclareKeyword);
+    EXPECT_TRUE(d.IsDeclareKeyword("lcd_dtpin"));
+    EXPECT_TRUE(d.IsDeclareKeyword("All_Digital"));
+    EXPECT_FALSE(d.IsDeclareKeyword("BIG_ONLY")); // not on the current core
+    EXPECT_FALSE(d.IsDeclareKeyword("PRINT"));
+    // The snapshot does not follow later changes of the database.
+    db.AddKeyword("LATER", SymKind::Declare);
+    EXPECT_FALSE(d.IsDeclareKeyword("LATER"));
+}
+
+} // namespace
