@@ -1,0 +1,152 @@
+// The language model's hot paths: the highlighter's token scanner against a plain line split
+// of the same 10 MB of BASIC, loading the shipped keyword database, and symbol-table lookups.
+
+#include "SynHighlighterTORVEX.h"
+#include "cSymDatabase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+const std::string& basicText() {
+    static const std::string text = [] {
+        static const char* const kLines[] = {
+            "' ---- main loop: read the sensor and show it ----",
+            "Device 16F877A",
+            "Xtal = 20",
+            "Declare LCD_DTPin PORTB.4",
+            "Dim Counter As Word, Reading As Byte, Total As Dword",
+            "Symbol LED = PORTB.0",
+            "Main:",
+            "    For Counter = 0 To 1000 Step 2",
+            "        Reading = ADIn 0 : Total = Total + Reading * 3 / 4",
+            "        If Reading > $7F Then High LED Else Low LED",
+            "        Print At 1, 1, \"Value: \", Dec5 Reading, \" mV\"   ' show it",
+            "        HSerOut [\"T=\", Dec Total, 13, 10]",
+            "    Next",
+            "    @ movlw 0x55 ; assembler line",
+            "    TRISB = %00001111 : PORTB = 0",
+            "    (* a block comment that runs",
+            "       over two lines *) GoSub Update",
+            "    While Counter < 16F877 : Inc Counter : Wend",
+            "    GoTo Main",
+        };
+        std::string s;
+        s.reserve(10u << 20);
+        size_t i = 0;
+        while (s.size() < (10u << 20)) {
+            s += kLines[i % std::size(kLines)];
+            s += "\r\n";
+            ++i;
+        }
+        return s;
+    }();
+    return text;
+}
+
+TSymDatabase& shippedDatabase() {
+    static TSymDatabase* db = [] {
+        auto* d = new TSymDatabase(TORVEX_DATA_DIR, "");
+        d->LoadFile(std::string(TORVEX_DATA_DIR) + "/database.znd");
+        return d;
+    }();
+    return *db;
+}
+
+// Calls f(line) for every line of the text, each with its CR/LF line end.
+template <typename F> void forEachLine(std::string_view text, F&& f) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t e = pos;
+        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
+            ++e;
+        if (e < text.size()) {
+            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
+                ++e;
+            ++e;
+        }
+        f(text.substr(pos, e - pos));
+        pos = e;
+    }
+}
+
+void BM_LineSplit(benchmark::State& state) {
+    const std::string& text = basicText();
+    for (auto _ : state) {
+        size_t lines = 0;
+        forEachLine(text, [&](std::string_view line) {
+            benchmark::DoNotOptimize(line.data());
+            ++lines;
+        });
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_LineSplit)->Unit(benchmark::kMillisecond);
+
+void BM_TokenScan(benchmark::State& state) {
+    const std::string& text = basicText();
+    TSymDatabase& db = shippedDatabase();
+    TSymTable doc(TSymTable::kDocumentBuckets);
+    db.DocumentSymbols = &doc;
+    for (const char* n : {"Counter", "Reading", "Total", "LED", "Main", "Update"})
+        db.AddDocumentSymbol(n, SymKind::Identifier);
+    db.AddDocumentSymbol("PORTB", SymKind::SFR);
+    db.AddDocumentSymbol("TRISB", SymKind::SFR);
+    TSynTorvex hl(&db);
+    for (auto _ : state) {
+        size_t tokens = 0;
+        int lineNo = 0;
+        hl.ResetRange();
+        forEachLine(text, [&](std::string_view line) {
+            hl.SetLine(line, lineNo++);
+            while (!hl.GetEol()) {
+                benchmark::DoNotOptimize(hl.GetTokenKind());
+                ++tokens;
+                hl.Next();
+            }
+        });
+        benchmark::DoNotOptimize(tokens);
+    }
+    db.DocumentSymbols = nullptr;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TokenScan)->Unit(benchmark::kMillisecond);
+
+void BM_LoadShippedDatabase(benchmark::State& state) {
+    const std::string path = std::string(TORVEX_DATA_DIR) + "/database.znd";
+    for (auto _ : state) {
+        TSymDatabase db(TORVEX_DATA_DIR, "");
+        if (!db.LoadFile(path))
+            state.SkipWithError("database.znd did not load");
+        benchmark::DoNotOptimize(db.Keywords.Find("print"));
+    }
+}
+BENCHMARK(BM_LoadShippedDatabase)->Unit(benchmark::kMicrosecond);
+
+void BM_SymTableFindPresent(benchmark::State& state) {
+    const TSymTable& t = shippedDatabase().Keywords;
+    static const char* const kNames[] = {"PRINT", "movlw", "HSerOut", "16F877A", "lcd_dtpin"};
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.Find(kNames[i++ % std::size(kNames)]));
+    }
+}
+BENCHMARK(BM_SymTableFindPresent);
+
+void BM_SymTableFindAbsent(benchmark::State& state) {
+    const TSymTable& t = shippedDatabase().Keywords;
+    static const char* const kNames[] = {"Counter", "Reading", "MyVariable", "x", "Total_2"};
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t.Find(kNames[i++ % std::size(kNames)]));
+    }
+}
+BENCHMARK(BM_SymTableFindAbsent);
+
+} // namespace
+
+BENCHMARK_MAIN();
