@@ -44,7 +44,8 @@ std::string DeviceFileName(std::string_view deviceName) {
 }
 
 void TOutputSplitter::EndLine() {
-    m_lines.push_back(plat::trim(m_current));
+    if (m_lines.size() < MaxLines)
+        m_lines.push_back(plat::trim(m_current));
     m_current.clear();
 }
 

@@ -30,6 +30,8 @@ class TOutputSplitter {
 public:
     /// A line longer than this is cut: nothing the mapping reads lies that far in.
     static constexpr size_t MaxLineLength = 65536;
+    /// Lines after this many are dropped, so a runaway preprocessor cannot exhaust memory.
+    static constexpr size_t MaxLines = 100000;
 
     void Feed(std::string_view bytes);
     /// The output has ended.

@@ -94,6 +94,16 @@ TEST(OutputSplitter, TextAfterTheLastLineEndIsALine) {
     EXPECT_EQ(empty.Lines(), (Lines{"done"}));
 }
 
+TEST(OutputSplitter, RunawayOutputIsBounded) {
+    TOutputSplitter s;
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += "warning 1,0: again\n";
+    for (size_t i = 0; i < TOutputSplitter::MaxLines / 1000 + 5; ++i)
+        s.Feed(lines);
+    EXPECT_EQ(s.Lines().size(), TOutputSplitter::MaxLines);
+}
+
 TEST(OutputSplitter, EndlessLineIsCut) {
     TOutputSplitter s;
     std::string chunk(8191, 'x');
