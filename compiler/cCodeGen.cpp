@@ -1065,6 +1065,12 @@ void TCodeGen::storeBit(const TPlace& p, const TVal& v) {
 }
 
 void TCodeGen::genIf(const TStmt& s) {
+    if (s.elseBody.empty() && s.body.size() == 1 && s.body[0]->kind == TStmtKind::Goto) {
+        // IF ... THEN GOTO x jumps straight to x.
+        std::string target = labelTarget(s.body[0]->name, s.body[0]->pos);
+        branchIf(*s.value, true, target);
+        return;
+    }
     std::string elseLabel = m_code.newLabel("Else");
     branchIf(*s.value, false, elseLabel);
     genBlock(s.body);

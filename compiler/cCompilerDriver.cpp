@@ -300,6 +300,9 @@ bool TCompilerDriver::compile() {
     if (m_diags.hasErrors())
         return false;
 
+    std::map<std::pair<int, int>, std::string> lineText;
+    for (const auto& l : merged.lines)
+        lineText.emplace(std::make_pair(l.pos.file, l.pos.line), l.text);
     TAssembler assembler(m_assembler);
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The first attempt assumes the program fits one page; a larger one is built again
@@ -313,11 +316,9 @@ bool TCompilerDriver::compile() {
         if (attempt == 1)
             opt.pageselWords = dev.pageCount > 2 ? 2 : 1;
         opt.includeExists = [this](const std::string& n) { return includeExists(n); };
-        opt.sourceText = [&merged](TSourcePos pos) {
-            for (const auto& l : merged.lines)
-                if (l.pos.file == pos.file && l.pos.line == pos.line)
-                    return l.text;
-            return std::string();
+        opt.sourceText = [&lineText](TSourcePos pos) {
+            auto it = lineText.find({pos.file, pos.line});
+            return it == lineText.end() ? std::string() : it->second;
         };
         TCodeGen gen(dev, diags, opt);
         bool ok = gen.generate(program);

@@ -109,6 +109,8 @@ std::vector<TStmtPtr> TParser::parseProgram() {
 }
 
 void TParser::parseBlock(std::vector<TStmtPtr>& out, std::vector<std::string> enders) {
+    if (static_cast<int>(m_enders.size()) > kMaxBlockDepth)
+        fail("Blocks are nested too deeply (more than " + std::to_string(kMaxBlockDepth) + ")");
     m_enders.push_back(std::move(enders));
     for (;;) {
         // A block may go on after a ':' on its first line (FOR i = 1 TO 3 : x = i : NEXT).
@@ -163,6 +165,7 @@ std::string TParser::parseLabelName(const char* context) {
 }
 
 void TParser::parseStatement(std::vector<TStmtPtr>& out, bool inlineIf) {
+    m_operators = 0;
     const TToken t = cur();
     if (t.kind == TTok::RawAsm) {
         auto s = makeStmt(TStmtKind::Asm, t.pos);
@@ -592,6 +595,8 @@ TExprPtr TParser::parseExpressionOnly() {
 }
 
 TExprPtr TParser::makeBinary(std::string op, TExprPtr a, TExprPtr b, TSourcePos pos) {
+    if (++m_operators > kMaxOperators)
+        fail("The statement has too many operators");
     auto e = std::make_unique<TExpr>();
     e->kind = TExprKind::Binary;
     e->pos = pos;
@@ -601,7 +606,26 @@ TExprPtr TParser::makeBinary(std::string op, TExprPtr a, TExprPtr b, TSourcePos 
     return e;
 }
 
+template <class F>
+TExprPtr TParser::parseExprLevel(F next) {
+    if (m_exprDepth >= kMaxExpressionDepth)
+        fail("The expression is nested too deeply");
+    ++m_exprDepth;
+    struct TLeave {
+        int& depth;
+        ~TLeave() { --depth; }
+    } leave{m_exprDepth};
+    return next();
+}
+
 TExprPtr TParser::parseExpr() {
+    if (m_exprDepth >= kMaxExpressionDepth)
+        fail("The expression is nested too deeply");
+    ++m_exprDepth;
+    struct TLeave {
+        int& depth;
+        ~TLeave() { --depth; }
+    } leave{m_exprDepth};
     return parseOr();
 }
 
@@ -632,7 +656,7 @@ TExprPtr TParser::parseNot() {
         e->pos = cur().pos;
         e->text = "NOT";
         advance();
-        e->a = parseNot();
+        e->a = parseExprLevel([this] { return parseNot(); });
         return e;
     }
     return parseCompare();
@@ -722,12 +746,12 @@ TExprPtr TParser::parseUnary() {
         e->pos = cur().pos;
         e->text = cur().text;
         advance();
-        e->a = parseUnary();
+        e->a = parseExprLevel([this] { return parseUnary(); });
         return e;
     }
     if (cur().isOp("+")) {
         advance();
-        return parseUnary();
+        return parseExprLevel([this] { return parseUnary(); });
     }
     return parsePrimary();
 }

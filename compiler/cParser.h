@@ -24,6 +24,13 @@ public:
     /// Words that start statements or belong to them and so can never name anything.
     static bool isReservedWord(std::string_view word);
 
+    /// Deepest nesting of parentheses in an expression, and of blocks in blocks; deeper
+    /// nesting is reported rather than followed (it would only exhaust the stack).
+    static constexpr int kMaxExpressionDepth = 100;
+    static constexpr int kMaxBlockDepth = 64;
+    /// Operators in one statement: longer chains make trees too deep to walk safely.
+    static constexpr int kMaxOperators = 1000;
+
 private:
     struct TParseError {
         TSourcePos pos;
@@ -57,6 +64,8 @@ private:
     TExprPtr parsePlace();
     std::string parseLabelName(const char* context);
 
+    template <class F>
+    TExprPtr parseExprLevel(F next);
     TExprPtr parseExpr();
     TExprPtr parseOr();
     TExprPtr parseAnd();
@@ -77,6 +86,8 @@ private:
     size_t m_pos = 0;
     /// The closing words of the blocks being read, innermost last.
     std::vector<std::vector<std::string>> m_enders;
+    int m_exprDepth = 0;
+    int m_operators = 0;
 };
 
 } // namespace tvc

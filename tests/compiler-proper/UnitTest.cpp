@@ -238,6 +238,29 @@ TEST(Parser, ErrorsNameTheirLine) {
     }
 }
 
+TEST(Parser, DeepNestingIsReportedNotFollowed) {
+    TDiagnostics d1;
+    parse("x = " + std::string(5000, '(') + "1" + std::string(5000, ')'), d1);
+    ASSERT_TRUE(d1.hasErrors());
+    EXPECT_EQ(d1.items()[0].text, "The expression is nested too deeply");
+    TDiagnostics d2;
+    std::string chain = "x = 1";
+    for (int i = 0; i < 3000; ++i)
+        chain += " + 1";
+    parse(chain, d2);
+    ASSERT_TRUE(d2.hasErrors());
+    EXPECT_EQ(d2.items()[0].text, "The statement has too many operators");
+    TDiagnostics d3;
+    std::string blocks;
+    for (int i = 0; i < 200; ++i)
+        blocks += "WHILE 1\n";
+    parse(blocks, d3);
+    EXPECT_TRUE(d3.hasErrors());
+    TDiagnostics d4;
+    parse("x = " + std::string(20000, '-') + "1", d4);
+    EXPECT_TRUE(d4.hasErrors());
+}
+
 TEST(Parser, RecoversAfterABadLine) {
     TDiagnostics d;
     auto prog = parse("x = (\ny = 2\nz = )\nw = 4", d);
