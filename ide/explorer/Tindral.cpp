@@ -61,15 +61,15 @@ TTindralScanner::TTindralScanner() {
 }
 
 void TTindralScanner::skipBlockComment() {
-    NextCh(); // (
-    NextCh(); // *
+    next(); // (
+    next(); // *
     while (ch != 0) {
         if (ch == '*' && CharAt(BufferPosition + 1) == ')') {
-            NextCh();
-            NextCh();
+            next();
+            next();
             return;
         }
-        NextCh();
+        next();
     }
 }
 
@@ -77,23 +77,23 @@ int TTindralScanner::scanNumberTail() {
     // Digits and dots, then an exponent only when digits really follow it: "16E" is the
     // number 16 and the identifier E, never an unfinished token.
     while (isDigit(ch) || ch == '.')
-        NextCh();
+        next();
     if (ch == 'E') {
         uint8_t n1 = CharAt(BufferPosition + 1);
         uint8_t n2 = CharAt(BufferPosition + 2);
         if (isDigit(n1) || ((n1 == '+' || n1 == '-') && isDigit(n2))) {
-            NextCh();
+            next();
             if (ch == '+' || ch == '-')
-                NextCh();
+                next();
             while (isDigit(ch))
-                NextCh();
+                next();
         }
     }
     return Number;
 }
 
 int TTindralScanner::scanDollar() {
-    NextCh(); // $
+    next(); // $
     if (!isHex(ch))
         return Invalid;
     // "$D", "$DE" and "$DEF" are hexadecimal numbers that may still turn into "$DEFINE".
@@ -105,15 +105,15 @@ int TTindralScanner::scanDollar() {
             ++n;
         else
             prefix = false;
-        NextCh();
+        next();
         if (prefix && n == 3 && ch == 'I') {
-            NextCh();
+            next();
             if (ch != 'N')
                 return Invalid;
-            NextCh();
+            next();
             if (ch != 'E')
                 return Invalid;
-            NextCh();
+            next();
             return Define;
         }
     }
@@ -123,10 +123,10 @@ int TTindralScanner::scanDollar() {
 int TTindralScanner::Get() {
     for (;;) {
         while (ch != 0 && ch != 13 && ch <= 32)
-            NextCh();
+            next();
         if (ch == '\'' || ch == ';') {
             while (ch != 0 && ch != 13)
-                NextCh();
+                next();
             continue;
         }
         if (ch == '(' && CharAt(BufferPosition + 1) == '*') {
@@ -148,7 +148,7 @@ int TTindralScanner::Get() {
             if (len < kLongestReserved)
                 word[len] = char(ch);
             ++len;
-            NextCh();
+            next();
         }
         code = len <= kLongestReserved ? reservedCode(word, len) : Identifier;
     } else if (isDigit(c)) {
@@ -156,19 +156,19 @@ int TTindralScanner::Get() {
     } else {
         switch (c) {
         case 13:
-            NextCh();
+            next();
             code = Eol;
             break;
         case '.':
-            NextCh();
+            next();
             code = isDigit(ch) ? scanNumberTail() : Dot;
             break;
         case '"':
-            NextCh();
+            next();
             while (ch != '"' && ch != 13 && ch != 0)
-                NextCh();
+                next();
             if (ch == '"') {
-                NextCh();
+                next();
                 code = String;
             }
             break;
@@ -176,26 +176,26 @@ int TTindralScanner::Get() {
             code = scanDollar();
             break;
         case '%':
-            NextCh();
+            next();
             if (ch == '0' || ch == '1') {
                 while (ch == '0' || ch == '1')
-                    NextCh();
+                    next();
                 code = Bin;
             }
             break;
         case '/':
-            NextCh();
+            next();
             code = Slash;
             if (ch == '/') {
-                NextCh();
+                next();
                 code = SlashSlash;
             }
             break;
         case '<':
         case '>':
-            NextCh();
+            next();
             if (ch == c) {
-                NextCh();
+                next();
                 code = c == '<' ? ShiftLeft : ShiftRight;
             }
             break;
@@ -207,7 +207,7 @@ int TTindralScanner::Get() {
             for (auto [single, singleCode] : kSingles)
                 if (c == uint8_t(single))
                     code = singleCode;
-            NextCh();
+            next();
             break;
         }
         }

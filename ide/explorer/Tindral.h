@@ -82,15 +82,29 @@ enum : int {
 };
 }
 
-class TTindralScanner : public TCocoRScanner {
+class TTindralScanner final : public TCocoRScanner {
 public:
     TTindralScanner();
     int Get() override;
+    void NextCh() override { next(); }
 
     /// When set and true, the text ends at the next token (a parse that is no longer wanted).
     const std::atomic<bool>* Cancel = nullptr;
 
 private:
+    /// The base class's NextCh, inlined: the scanner calls it once per byte.
+    void next() {
+        if (BufferPosition >= 0 && ch == 0)
+            return;
+        PrevCh = ch;
+        ++BufferPosition;
+        const uint8_t c = CharAt(BufferPosition);
+        ch = (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
+        if (ch == 13 || (ch == 10 && PrevCh != 13)) {
+            ++CurrLine;
+            StartOfLine = BufferPosition;
+        }
+    }
     int scanNumberTail();
     int scanDollar();
     void skipBlockComment();

@@ -9,6 +9,21 @@
 #include <algorithm>
 
 std::string OutlineText(std::string_view text) {
+    // Text from the editor or from disk usually has CR LF already: then it is copied whole.
+    bool clean = true;
+    for (size_t p = text.find('\n'); clean && p != std::string_view::npos;
+         p = text.find('\n', p + 1))
+        clean = p > 0 && text[p - 1] == '\r';
+    for (size_t p = text.find('\r'); clean && p != std::string_view::npos;
+         p = text.find('\r', p + 1))
+        clean = p + 1 < text.size() && text[p + 1] == '\n';
+    const bool endsWithLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
+    if (clean) {
+        std::string out(text);
+        if (!endsWithLineEnd)
+            out += "\r\n";
+        return out;
+    }
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 2);
     size_t i = 0;
@@ -19,17 +34,13 @@ std::string OutlineText(std::string_view text) {
         while (j < n && text[j] != '\r' && text[j] != '\n')
             ++j;
         out.append(text.data() + i, j - i);
+        out += "\r\n";
         if (j >= n)
             break;
-        out += "\r\n";
         if (text[j] == '\r' && j + 1 < n && text[j + 1] == '\n')
             ++j;
         i = j + 1;
-        if (i >= n)
-            return out;
     }
-    if (!text.empty())
-        out += "\r\n";
     return out;
 }
 

@@ -309,10 +309,13 @@ std::unique_ptr<TExplorerItem> TExplorer::NewItem(const std::string& name, int k
 }
 
 void TExplorer::MarkDuplicate(TExplorerItem& item) {
-    TSymData* d = Symbols.Find(item.Name);
-    if (!d || !d->Ref)
+    markAgainst(Symbols.Find(item.Name), item);
+}
+
+void TExplorer::markAgainst(TSymData* entry, TExplorerItem& item) {
+    if (!entry || !entry->Ref)
         return;
-    auto* earlier = static_cast<TExplorerItem*>(d->Ref);
+    auto* earlier = static_cast<TExplorerItem*>(entry->Ref);
     if (earlier->Kind == ExplorerKind::Declare && item.Kind == ExplorerKind::Declare)
         return;
     earlier->Duplicate = true;
@@ -321,8 +324,11 @@ void TExplorer::MarkDuplicate(TExplorerItem& item) {
 
 void TExplorer::Register(TExplorerItem* item) {
     // Only the first declaration of a name is indexed; later ones compare against it.
-    if (Symbols.Find(item->Name))
-        return;
+    if (!Symbols.Find(item->Name))
+        addEntry(item);
+}
+
+void TExplorer::addEntry(TExplorerItem* item) {
     TSymData* d = Symbols.Add(item->Name);
     d->Ref = item;
     d->Tag = item->Kind;
@@ -330,11 +336,14 @@ void TExplorer::Register(TExplorerItem* item) {
 
 void TExplorer::AddItem(const char* category, std::unique_ptr<TExplorerItem> item,
                         bool markDuplicate) {
+    // One look-up serves the duplicate mark and the index.
+    TSymData* entry = Symbols.Find(item->Name);
     if (markDuplicate)
-        MarkDuplicate(*item);
+        markAgainst(entry, *item);
     TExplorerItem* raw = item.get();
     AddToCategory(category, std::move(item));
-    Register(raw);
+    if (!entry)
+        addEntry(raw);
 }
 
 // ---- reports of the outline parser ----
@@ -363,7 +372,9 @@ void TExplorer::AddSymbol(const std::string& name, const std::string& value, int
 void TExplorer::AddVariable(const std::string& name, const std::string& rawType, int line,
                             bool shared) {
     const std::string type = cutAtHash(rawType);
-    const int kind = KindOf(type);
+    const TSymData* typeEntry = Symbols.Find(type);
+    const int kind =
+        typeEntry && typeEntry->Ref ? static_cast<const TExplorerItem*>(typeEntry->Ref)->Kind : 0;
     if (isAliasTarget(kind)) {
         AddAlias(name, type, line, std::string());
         return;
@@ -372,7 +383,7 @@ void TExplorer::AddVariable(const std::string& name, const std::string& rawType,
         AddConstant(name, line);
         return;
     }
-    if (TagOf(type) != kTypeWordTag)
+    if (!typeEntry || typeEntry->Tag != kTypeWordTag)
         return;
     auto item = NewItem(name, ExplorerKind::Variable, ExplorerImage::Variable, line);
     item->TypeName = type;

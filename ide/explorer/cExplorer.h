@@ -144,7 +144,9 @@ private:
     std::unique_ptr<TExplorerItem> NewItem(const std::string& name, int kind, int image,
                                            int line) const;
     void MarkDuplicate(TExplorerItem& item);
+    void markAgainst(TSymData* entry, TExplorerItem& item);
     void Register(TExplorerItem* item);
+    void addEntry(TExplorerItem* item);
     /// The common path of the reports: duplicate mark, category, symbol index.
     void AddItem(const char* category, std::unique_ptr<TExplorerItem> item, bool markDuplicate);
     void ClearOutline();
