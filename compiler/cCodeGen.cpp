@@ -30,6 +30,13 @@ constexpr std::array kAssemblerWords = {
     "__CONFIG", "__IDLOCS", "__MAXRAM",
 };
 
+// Constant arithmetic wraps like the machine's instead of overflowing.
+int64_t wrapped(int64_t x, int64_t y, char op) {
+    uint64_t a = static_cast<uint64_t>(x), b = static_cast<uint64_t>(y);
+    uint64_t r = op == '+' ? a + b : op == '-' ? a - b : a * b;
+    return static_cast<int64_t>(r);
+}
+
 int64_t widthMask(int w) {
     return w >= 2 ? 0xFFFF : 0xFF;
 }
@@ -355,7 +362,7 @@ std::optional<int64_t> TCodeGen::constValue(const TExpr& e) {
         if (!a)
             return std::nullopt;
         if (e.text == "-")
-            return -*a;
+            return wrapped(0, *a, '-');
         if (e.text == "~")
             return ~*a;
         return *a == 0 ? 1 : 0;
@@ -368,14 +375,16 @@ std::optional<int64_t> TCodeGen::constValue(const TExpr& e) {
         const std::string& op = e.text;
         int64_t x = *a, y = *b;
         if (op == "+")
-            return x + y;
+            return wrapped(x, y, '+');
         if (op == "-")
-            return x - y;
+            return wrapped(x, y, '-');
         if (op == "*")
-            return x * y;
+            return wrapped(x, y, '*');
         if (op == "/" || op == "//") {
             if (y == 0)
                 return std::nullopt;
+            if (y == -1)
+                return op == "/" ? wrapped(0, x, '-') : 0;
             return op == "/" ? x / y : x % y;
         }
         if (op == "&")
@@ -385,7 +394,7 @@ std::optional<int64_t> TCodeGen::constValue(const TExpr& e) {
         if (op == "^")
             return x ^ y;
         if (op == "<<")
-            return y >= 0 && y < 32 ? x << y : 0;
+            return y >= 0 && y < 32 ? static_cast<int64_t>(static_cast<uint64_t>(x) << y) : 0;
         if (op == ">>")
             return y >= 0 && y < 32 ? x >> y : 0;
         if (op == "=")
@@ -727,6 +736,13 @@ void TCodeGen::shift(bool left, const TVal& t, const TVal& r, int w) {
     TVal count = newTemp(1);
     loadW(r, 0);
     m_code.movwf(count.loc);
+    if (r.kind == TVal::Kind::Mem && r.width >= 2) {
+        // A count above 255 shifts everything out as surely as 255 does.
+        m_code.movfw(r.loc.plus(1));
+        m_code.skipIfSet(status, TPicCode::Z);
+        m_code.literal(TOp::MOVLW, 0xFF);
+        m_code.fileOp(TOp::IORWF, count.loc, true);
+    }
     std::string top = m_code.newLabel("S"), done = m_code.newLabel("S");
     m_code.label(top);
     m_code.fileOp(TOp::MOVF, count.loc, true);
@@ -1104,7 +1120,7 @@ void TCodeGen::genFor(const TStmt& s) {
                 m_diags.error(s.pos, "STEP 0 would never end the loop");
                 return;
             }
-            if (step > widthMask(w) || -step > widthMask(w)) {
+            if (step > widthMask(w) || step < -widthMask(w)) {
                 m_diags.error(s.pos, "STEP " + std::to_string(step) + " does not fit the FOR "
                                                                       "variable");
                 return;

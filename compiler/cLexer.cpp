@@ -90,7 +90,8 @@ void TLexer::tokenizeLine(const TSourceLine& line, std::vector<TToken>& out,
             int64_t v = 0;
             bool tooBig = false;
             while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
-                v = v * 10 + (s[i] - '0');
+                if (!tooBig)
+                    v = v * 10 + (s[i] - '0');
                 if (v > kNumberLimit)
                     tooBig = true;
                 ++i;
@@ -135,7 +136,8 @@ void TLexer::tokenizeLine(const TSourceLine& line, std::vector<TToken>& out,
                     dv = d - '0';
                 else
                     break;
-                v = v * (hex ? 16 : 2) + dv;
+                if (!tooBig)
+                    v = v * (hex ? 16 : 2) + dv;
                 if (v > kNumberLimit)
                     tooBig = true;
                 ++digits;
