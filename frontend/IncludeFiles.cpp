@@ -1,5 +1,6 @@
 #include "IncludeFiles.h"
 
+#include "DirKinds.h"
 #include "FileUtil.h"
 #include "TextUtil.h"
 
@@ -8,10 +9,14 @@ namespace tvplus {
 std::optional<std::string> TDiskIncludeFiles::Find(const std::string& path) {
     if (path.empty())
         return std::nullopt;
-    // The cached listings answer most lookups; only the file that is taken is checked on disk
-    // (it must be a regular file). A folder that cannot be listed is tried as spelt.
-    if (auto resolved = Resolve(path))
-        return plat::fileExists(*resolved) ? resolved : std::nullopt;
+    // The cached listings answer the lookups, and say which names are regular files (never a
+    // pipe or a device that would block or never end a read). A folder that cannot be listed is
+    // tried as spelt.
+    if (auto resolved = Resolve(path)) {
+        if (resolved->regularFile)
+            return std::move(resolved->path);
+        return std::nullopt;
+    }
     if (plat::fileExists(path))
         return path;
     return std::nullopt;
@@ -25,11 +30,11 @@ const TDiskIncludeFiles::Folder& TDiskIncludeFiles::Listing(const std::string& f
     Folder& f = m_folders[folder];
     if (!f.listed) {
         f.listed = true;
-        // listDir sorts by name, so the first entry kept for a lower-cased name is the one that
-        // ResolvePathCase would choose.
-        for (auto& e : plat::listDir(folder)) {
+        // The listing is sorted by name, so the first entry kept for a lower-cased name is the one
+        // that ResolvePathCase would choose.
+        for (auto& e : plat::listDirKinds(folder)) {
             f.byLowerName.emplace(plat::toLowerAscii(e.name), e.name);
-            f.exact.emplace(e.name, e.isDir);
+            f.regularFile.emplace(e.name, e.kind == plat::EntryKind::RegularFile);
         }
     }
     return f;
@@ -38,10 +43,10 @@ const TDiskIncludeFiles::Folder& TDiskIncludeFiles::Listing(const std::string& f
 // The same answer as plat::ResolvePathCase, but each folder is listed once per merge: a project
 // of hundreds of include files, all named in upper case by the merge, would otherwise list the
 // source folder once per INCLUDE.
-std::optional<std::string> TDiskIncludeFiles::Resolve(const std::string& path) {
+std::optional<TDiskIncludeFiles::Resolved> TDiskIncludeFiles::Resolve(const std::string& path) {
     std::string dir = plat::extractFileDir(path);
     std::string name = plat::extractFileName(path);
-    if (name.empty())
+    if (name.empty() || name == "." || name == "..")
         return std::nullopt;
     std::string resolvedDir = dir;
     if (!dir.empty() && dir != "/") {
@@ -50,15 +55,14 @@ std::optional<std::string> TDiskIncludeFiles::Resolve(const std::string& path) {
             return std::nullopt;
         resolvedDir = *r;
     }
-    if (name == "." || name == "..")
-        return plat::joinPath(resolvedDir, name);
     const Folder& f = Listing(resolvedDir.empty() ? std::string(".") : resolvedDir);
-    if (f.exact.count(name))
-        return plat::joinPath(resolvedDir, name);
+    auto exact = f.regularFile.find(name);
+    if (exact != f.regularFile.end())
+        return Resolved{plat::joinPath(resolvedDir, name), exact->second};
     auto it = f.byLowerName.find(plat::toLowerAscii(name));
     if (it == f.byLowerName.end())
         return std::nullopt;
-    return plat::joinPath(resolvedDir, it->second);
+    return Resolved{plat::joinPath(resolvedDir, it->second), f.regularFile.at(it->second)};
 }
 
 std::optional<std::string> TDiskIncludeFiles::ResolveFolder(const std::string& folder) {
@@ -68,8 +72,25 @@ std::optional<std::string> TDiskIncludeFiles::ResolveFolder(const std::string& f
     std::optional<std::string> r;
     if (plat::dirExists(folder)) {
         r = folder;
-    } else if (auto found = Resolve(folder); found && plat::dirExists(*found)) {
-        r = found;
+    } else {
+        // Only the last component is looked up here; the ones before it resolve the same way.
+        std::string parent = plat::extractFileDir(folder);
+        std::string name = plat::extractFileName(folder);
+        std::optional<std::string> resolvedParent = parent.empty() || parent == "/"
+                                                        ? std::optional<std::string>(parent)
+                                                        : ResolveFolder(parent);
+        if (resolvedParent && !name.empty() && name != "." && name != "..") {
+            const Folder& f = Listing(resolvedParent->empty() ? std::string(".") : *resolvedParent);
+            auto match = f.byLowerName.find(plat::toLowerAscii(name));
+            if (match != f.byLowerName.end()) {
+                std::string candidate = plat::joinPath(*resolvedParent, match->second);
+                // The exact name first, when it is there.
+                if (f.regularFile.count(name))
+                    candidate = plat::joinPath(*resolvedParent, name);
+                if (plat::dirExists(candidate))
+                    r = candidate;
+            }
+        }
     }
     m_resolvedFolders.emplace(folder, r);
     return r;

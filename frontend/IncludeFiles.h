@@ -29,10 +29,14 @@ private:
         bool listed = false;
         /// Lower-cased name -> the first entry in name order with that name.
         std::unordered_map<std::string, std::string> byLowerName;
-        std::unordered_map<std::string, bool> exact; ///< name -> is a folder
+        std::unordered_map<std::string, bool> regularFile; ///< every name -> is a regular file
+    };
+    struct Resolved {
+        std::string path;
+        bool regularFile = false;
     };
     const Folder& Listing(const std::string& folder);
-    std::optional<std::string> Resolve(const std::string& path);
+    std::optional<Resolved> Resolve(const std::string& path);
     std::optional<std::string> ResolveFolder(const std::string& folder);
 
     std::unordered_map<std::string, Folder> m_folders;
