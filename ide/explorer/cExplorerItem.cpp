@@ -79,10 +79,13 @@ int TExplorerItem::Depth() const {
     return depth;
 }
 
-std::string TExplorerItem::GetKey() {
+std::string TExplorerItem::KeyText() const {
     if (!HasChildren())
-        Key.clear();
-    else
-        Key = std::to_string(Depth()) + std::to_string(Index) + "(" + Name + ")";
+        return {};
+    return std::to_string(Depth()) + std::to_string(Index) + "(" + Name + ")";
+}
+
+std::string TExplorerItem::GetKey() {
+    Key = KeyText();
     return Key;
 }

@@ -45,6 +45,8 @@ public:
     /// For a node with children: depth, index, "(", name, ")" (e.g. "13(Variables)"); the
     /// empty key otherwise. The key is stored in Key as well.
     std::string GetKey();
+    /// The key GetKey would give, without storing it.
+    std::string KeyText() const;
 
 private:
     TExplorerItem* m_parent = nullptr;

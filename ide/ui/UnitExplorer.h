@@ -1,0 +1,148 @@
+#pragma once
+// The code explorer window: a tree of the active document's outline (categories, includes,
+// declarations and the device's registers) with remembered expansion, optional sorting, node
+// images by kind, core and duplicate state, hot tracking of clickable nodes, and the events the
+// main window turns into jumps, register views and duplicate marks. Its settings live under
+// "CodeEx".
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cExplorerSFR.h"
+
+class QTreeView;
+class TExplorer;
+class TExplorerItem;
+class TSymDatabase;
+
+/// What a click on a node hands to the main window (a copy: the outline may be replaced
+/// before the main window acts on it).
+struct TExplorerClick {
+    bool IsRegister = false; ///< a register without children: show the register viewer
+    TExplorerSFR Sfr;        ///< the register's record
+    std::string Name;
+    int Line = 0;
+    int Image = 0; ///< the duplicate image for a duplicate, else the node's normal image
+    std::string FileName;
+    bool IsInclude = false;
+    bool InInclude = false;
+};
+
+/// The tree model over an outline: nodes are made when the view first asks for them, children
+/// sorted by name (categories keeping their places) when sorting is on.
+class TExplorerTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TExplorerTreeModel(TSymDatabase& db, QObject* parent = nullptr);
+    ~TExplorerTreeModel() override;
+
+    /// Shows outline (may be null) afresh; sorted when sort is set.
+    void SetOutline(const TExplorer* outline, bool sort);
+    const TExplorer* Outline() const { return m_outline; }
+    const TExplorerItem* Item(const QModelIndex& index) const;
+    /// The index of an item of the outline (its ancestors' nodes are made as needed).
+    QModelIndex IndexOf(const TExplorerItem* item) const;
+    void SetExpanded(const QModelIndex& index, bool expanded);
+    void SetHovered(const QModelIndex& index);
+    void SetHintsEnabled(bool on) { m_hints = on; }
+    /// The image number the spec of node images gives for a node.
+    int ImageOf(const QModelIndex& index) const;
+    /// The text shown for a node (declares in the database's keyword formatting).
+    QString TextOf(const TExplorerItem& item) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Node;
+    Node* nodeOf(const QModelIndex& index) const;
+    void build(Node& node) const;
+
+    TSymDatabase& m_db;
+    const TExplorer* m_outline = nullptr;
+    bool m_sort = false;
+    bool m_hints = true;
+    std::unique_ptr<Node> m_root;
+    QModelIndex m_hovered;
+};
+
+class TFormExplorer : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kSettingsKey = "CodeEx";
+    static constexpr int kDefaultWidth = 185;
+
+    explicit TFormExplorer(TSymDatabase& db, QWidget* parent = nullptr);
+    ~TFormExplorer() override;
+
+    QTreeView* TreeView() const { return m_tree; }
+    TExplorerTreeModel* TreeModel() const { return m_model; }
+    /// The active document's outline (not owned), or null.
+    TExplorer* Model() const { return m_outline; }
+    void SetModel(TExplorer* outline);
+
+    int ExplorerWidth = kDefaultWidth;
+    bool ExplorerVisible = true;
+    bool SortNodes() const { return m_sortNodes; }
+    /// Stores a changed value and fires OnSortChanged.
+    void SetSortNodes(bool value);
+    bool HasDuplicates() const { return m_hasDuplicates; }
+
+    /// "CodeEx": Width, Visible, SortNodes; any value missing puts all three back to defaults.
+    void LoadSettings();
+    void SaveSettings() const;
+
+    /// Empties the tree, resets the outline to its fixed categories and shows it.
+    void Clear();
+    /// Rebinds the tree to the outline's top-level nodes.
+    void Bind();
+    /// Shows the newly active document's outline (set with SetModel first).
+    void ShowModel(bool requestParse);
+    /// Rebuilds the tree from the outline: bound, sorted when set, expansion restored, then
+    /// the duplicates reported.
+    void Refresh();
+    /// Lets go of the outline before its tree is replaced (Refresh binds it again).
+    void Detach();
+    void ReportDuplicates();
+    /// Tooltips of the tree on or off (off while a cleared explorer waits for its parse).
+    void SetHintsEnabled(bool on);
+    /// Selects the declaration on a line of a file, if the outline has one (the explorer
+    /// follows the editor's caret); nothing is expanded for it.
+    void FollowCaret(const std::string& fileName, int line);
+    /// Acts as a click on the node of item (tests and keyboard activation).
+    void ClickItem(const TExplorerItem* item);
+
+    std::function<void()> OnDuplicatesBegin;
+    std::function<void(int image, int line)> OnDuplicateFound;
+    std::function<void()> OnDuplicatesEnd;
+    std::function<void()> OnSortChanged;
+    std::function<void()> OnRequestParse;
+    std::function<void(const TExplorerClick&)> OnItemClick;
+
+    /// The explorer's image list (13 images, 16 pixels).
+    static QIcon NodeImage(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void restoreExpansion(const QModelIndex& parent);
+    void nodeClicked(const QModelIndex& index);
+    bool hotTracked(const QModelIndex& index) const;
+
+    TSymDatabase& m_db;
+    QTreeView* m_tree = nullptr;
+    TExplorerTreeModel* m_model = nullptr;
+    TExplorer* m_outline = nullptr;
+    bool m_sortNodes = false;
+    bool m_hasDuplicates = false;
+    bool m_restoring = false;
+};
