@@ -1,0 +1,1 @@
+torvex_add_bench(bench_compiler_results SOURCES BenchCompilerResults.cpp LIBS torvex_compiler)
