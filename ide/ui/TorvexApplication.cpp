@@ -1,8 +1,10 @@
 #include "TorvexApplication.h"
 
 #include "Folders.h"
+#include "SettingsStore.h"
 #include "UnitMain.h"
 #include "VersionInfo.h"
+#include "cEditorOptions.h"
 #include "cFirstRunCopy.h"
 #include "cSingleInstance.h"
 
@@ -23,6 +25,14 @@ TEnvironment::~TEnvironment() {
 }
 
 TEnvironment& Env() { return *g_env; }
+
+TEditorOptions& EditorOptions() {
+    if (!g_env->EditorOptions) {
+        g_env->EditorOptions = std::make_unique<TEditorOptions>();
+        g_env->EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
+    }
+    return *g_env->EditorOptions;
+}
 
 QString ChooseUIFontName(const QStringList& families, const QString& desktopFont) {
     for (const char* name : {"Segoe UI", "Tahoma", "Arial"})
@@ -63,10 +73,18 @@ int RunTorvexIDE(int argc, char** argv) {
     int rc;
     {
         TMainForm main(env);
+        // The editor options are read while the windows are created, before anything that
+        // reads a setting.
+        env.EditorOptions = std::make_unique<TEditorOptions>();
+        env.EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
         main.LoadFromRegistry();
         main.show();
         rc = app.exec();
     }
+    // The settings are written once more at program end.
+    TSettingsStore& store = TSettingsStore::CurrentUser();
+    env.EditorOptions->SaveToRegistry(store);
+    store.Save();
     env.Instance->Close();
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class TEditorOptions;
 class TSingleInstance;
 class TMainForm;
 
@@ -22,6 +23,9 @@ struct TEnvironment {
     TEnvironment& operator=(const TEnvironment&) = delete;
 
     std::unique_ptr<TSingleInstance> Instance;
+    /// Every editor and environment setting; read from the settings when the windows are
+    /// created, written back at exit.
+    std::unique_ptr<TEditorOptions> EditorOptions;
     QString UIFontName;
     /// The command line's arguments after the program name.
     QStringList Arguments;
@@ -29,6 +33,8 @@ struct TEnvironment {
 
 /// The environment of the running program (valid between start-up and exit).
 TEnvironment& Env();
+/// The environment's editor and environment settings.
+TEditorOptions& EditorOptions();
 
 /// Chooses the user-interface font from the families installed: "Segoe UI", else "Tahoma",
 /// else "Arial", else the desktop's own general font (the last fallback of other systems never

@@ -8,8 +8,12 @@
 #include "UnitAbout.h"
 #include "cImages.h"
 #include "cShellSettings.h"
+#include "cEditorOptions.h"
+#include "cFileItem.h"
+#include "cPageDocument.h"
 #include "cSingleInstance.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
@@ -116,10 +120,12 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setWindowIcon(TorvexIcon("compile"));
     setAcceptDrops(true);
     buildActions();
+    buildPageActions();
     buildMenus();
     buildToolbars();
     buildPanels();
     buildStatusBar();
+    setupEditor();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));
@@ -194,11 +200,32 @@ void TMainForm::buildMenus() {
     m_menuHelp = menuBar()->addMenu("&Help");
     m_menuHelp->setObjectName("MenuHelp");
 
+    for (const char* name : {"FileNew", "FileOpen", "FileSave", "FileSaveAs", "FileSaveAll"})
+        m_menuFile->addAction(Action(name));
+    m_menuFile->addSeparator();
+    m_menuFile->addAction(Action("FileClose"));
+    m_menuFile->addAction(Action("FileCloseAll"));
+    m_menuFile->addSeparator();
+    m_menuReopen = m_menuFile->addMenu("&Reopen");
+    m_menuReopen->setObjectName("MenuReopen");
+    m_menuReopen->setEnabled(false);
+    m_menuFile->addSeparator();
     m_menuFile->addAction(Action("FileExit"));
+    connect(m_menuFile, &QMenu::aboutToShow, this, [this] { OnFilePopup(); });
+
+    for (const char* name : {"EditUndo", "EditRedo"})
+        m_menuEdit->addAction(Action(name));
+    m_menuEdit->addSeparator();
+    for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditDelete"})
+        m_menuEdit->addAction(Action(name));
+    m_menuEdit->addSeparator();
+    m_menuEdit->addAction(Action("EditSelectAll"));
+    connect(m_menuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditCommands(); });
 
     m_menuView->addAction(Action("ViewResults"));
     m_menuView->addAction(Action("ViewExplorer"));
     m_menuView->addSeparator();
+    m_menuView->addAction(Action("ViewEditorOptions"));
     m_menuToolbars = m_menuView->addMenu("&Toolbars");
     m_menuToolbars->setObjectName("MenuToolbars");
 
@@ -263,6 +290,27 @@ void TMainForm::buildToolbars() {
     }
     m_tbPlugin->hide(); // shown only when it has entries
     m_menuToolbars->addSeparator();
+    for (const char* name :
+         {"PopToolLargeIcons", "PopToolGrayIcons", "PopToolShowCaptions", "PopLockToolbar"})
+        m_menuToolbars->addAction(Action(name));
+    connect(m_menuToolbars, &QMenu::aboutToShow, this, [this] {
+        Action("PopToolLargeIcons")->setChecked(EditorOptions().TVXLargeIcons);
+        Action("PopToolGrayIcons")->setChecked(EditorOptions().TVXGrayIcons);
+        Action("PopToolShowCaptions")->setChecked(EditorOptions().TVXShowCaptions);
+        Action("PopLockToolbar")->setChecked(EditorOptions().LockToolbar);
+    });
+
+    for (const char* name : {"FileNew", "FileOpen", "FileSave"})
+        m_tbStandard->addAction(Action(name));
+    m_tbStandard->addSeparator();
+    for (const char* name : {"EditCut", "EditCopy", "EditPaste"})
+        m_tbStandard->addAction(Action(name));
+    m_tbStandard->addSeparator();
+    for (const char* name : {"EditUndo", "EditRedo"})
+        m_tbStandard->addAction(Action(name));
+    m_tbStandard->addSeparator();
+    m_tbHistory->addAction(Action("SpeedExpBack"));
+    m_tbHistory->addAction(Action("SpeedExpForward"));
 }
 
 void TMainForm::buildPanels() {
@@ -291,6 +339,9 @@ void TMainForm::buildPanels() {
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
     m_programTitle = new TPanelTitle(QString(), m_programPanel);
+    QAction* closeProgram = m_programTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
+                                                               [this] { FileCloseClick(); });
+    closeProgram->setObjectName("SpeedProgramClose");
     m_editor = new QsciScintilla(m_programPanel);
     m_editor->setObjectName("Editor");
     m_editor->setUtf8(true);
@@ -383,6 +434,8 @@ void TMainForm::LoadFromRegistry() {
     setGeometry(g.left, g.top, g.width, g.height);
     if (g.maximized || firstRun)
         setWindowState(windowState() | Qt::WindowMaximized);
+    // File history, reopening, the command-line file or the last file.
+    LoadPagesFromRegistry();
     UpdateCaption();
 }
 
@@ -399,7 +452,7 @@ void TMainForm::SaveToRegistry() {
     g.width = r.width();
     g.height = r.height();
     WriteWindowGeometry(store, g);
-    store.WriteString(SettingsKey("Editor"), "LastFile", m_activeFileName.toStdString());
+    SavePagesToRegistry();
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -411,11 +464,14 @@ void TMainForm::showEvent(QShowEvent* e) {
 }
 
 void TMainForm::FormShow() {
+    ApplyEditorOptions();
     // Hide the results panel until there is something to show; the explorer panel takes the
     // explorer window's remembered width.
     m_hsplit->setSizes({m_explorerWidth + 2, qMax(200, width() - m_explorerWidth)});
     HideResultsPanel();
     m_editor->setFocus();
+    // A new page when none is open; the dialogs' folders; the page information of every page.
+    FormShowPages();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) { FormClose(e); }
@@ -425,19 +481,16 @@ void TMainForm::FormClose(QCloseEvent* e) {
         e->accept();
         return;
     }
+    // The pages close with prompting; a cancelled prompt keeps the window open.
+    if (!ClosePagesForShutdown()) {
+        e->ignore();
+        return;
+    }
     SaveToRegistry();
     std::string err;
     TSettingsStore::CurrentUser().Save(&err);
     m_closing = true;
     e->accept();
-}
-
-void TMainForm::AppActivate() {
-    if (!m_activatedOnce) {
-        m_activatedOnce = true;
-        raise();
-        activateWindow();
-    }
 }
 
 void TMainForm::AppDeactivate() {}
@@ -469,8 +522,6 @@ int64_t TMainForm::AppMessage(const plat::Message& m) {
     emit HandOverProcessed(name);
     return 1;
 }
-
-void TMainForm::OpenFile(const QString& fileName) { m_activeFileName = fileName; UpdateCaption(); }
 
 plat::WindowHandle TMainForm::Handle() const { return m_endpoint ? m_endpoint->handle() : 0; }
 
@@ -539,8 +590,9 @@ QString TMainForm::NoticeText() const { return m_statusText[2]->text(); }
 
 void TMainForm::UpdateCaption() {
     QString caption = "Torvex IDE - ";
-    if (!m_activeFileName.isEmpty())
-        caption += QString::fromStdString(plat::extractFileName(m_activeFileName.toStdString()));
+    if (const TFileItem* page = ActivePage())
+        caption += QString::fromStdString(EditorOptions().FullTitleFilename ? page->FileName
+                                                                             : page->ShortName);
     setWindowTitle(caption);
 }
 

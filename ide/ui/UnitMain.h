@@ -4,11 +4,17 @@
 // It shows and forwards; the work it triggers lives in the subsystems' units.
 
 #include "MessageLayer.h"
+#include "cFileHistory.h"
+#include "cPageHistory.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QStringList>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -19,8 +25,14 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class QsciDocument;
 class QsciScintilla;
+class QDragEnterEvent;
+class QDropEvent;
+class TEditorOptions;
+class TFileItem;
 struct TEnvironment;
+struct TPageDocument;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
@@ -85,27 +97,147 @@ public:
     void SetProgramTitle(const QString& name, bool readOnly);
     TEnvironment& Environment() const { return m_env; }
 
-    /// The active file's full name; empty while no page exists. Pages set it.
-    QString ActiveFileName() const { return m_activeFileName; }
-    void SetActiveFileName(const QString& f) { m_activeFileName = f; }
+    /// The active page's full file name; empty while no page exists.
+    QString ActiveFileName() const;
 
-    /// Opens (or activates) a file as a page. Until pages exist it only records the name.
+    /// The editor and environment settings of the environment.
+    TEditorOptions& EditorOptions() const;
+    /// Toolbar look and editor settings from the options (start-up, and after the dialog).
+    void ApplyEditorOptions();
+    /// "&Editor Options...": the options dialog, modal; its result is applied.
+    void ShowEditorOptions();
+
+    // ---- pages (UnitMainPages.cpp) ----
+    int PageCount() const { return int(m_pages.size()); }
+    /// Index of the active page; -1 while there is none.
+    int ActiveIndex() const { return m_activeIndex; }
+    TFileItem* ActivePage() const;
+    /// nullptr outside 0 ... PageCount() - 1.
+    TFileItem* PageAt(int index) const;
+    int IndexOfPage(const TFileItem* page) const;
+    /// The first page whose file name equals fileName without regard to case.
+    TFileItem* FindPage(const QString& fileName) const;
+    /// Makes the page of that file active (storing the old page, loading the new); false when
+    /// no page has the file.
+    bool ActivatePageByName(const QString& fileName);
+    /// A new page from the file (empty when isNew or when the file does not exist), shown.
+    void NewPage(const QString& fileName, bool isNew);
+    /// A page from the file, appended and made the active index without being shown.
+    void AddPage(const QString& fileName);
+    /// Activates or opens the file; a file that does not exist opens as an empty page of that
+    /// name with the file header.
     virtual void OpenFile(const QString& fileName);
+    /// Like OpenFile for an existing file; false and nothing else when it does not exist.
+    bool OpenFileIfExists(const QString& fileName);
+    /// Copies the editor into the page it shows / the active page into the editor and panels.
+    void StorePageState();
+    void LoadPageState();
+    /// Makes a tab active (no loading); ignored outside the tabs.
+    void SelectPage(int index);
+    /// Closes a page with prompting; false when the user cancelled or saving failed.
+    bool ClosePage(TFileItem* page);
+    /// Closes every page; false when a close was cancelled (the rest stay open).
+    bool CloseAllPages(bool canCancel);
+    /// The Save commands follow the flag; "Sa&ve All" follows every page's flag.
+    void SetModified(bool flag);
+    void AddToFileHistory(const QString& fileName);
+    void WritePageInfo(TFileItem* page);
+    void ReadPageInfo(TFileItem* page);
+    /// Save, save as and save all; false when nothing was saved (cancelled or failed).
+    bool DoFileSave(TFileItem* page);
+    bool DoFileSaveAs(TFileItem* page);
+    bool DoFileSaveAll();
+    /// Reloads a page whose file changed on disk (asking first as the options and its unsaved
+    /// changes require); true when it was reloaded.
+    bool CheckPageReload(TFileItem* page);
+    bool CheckAllPagesReload();
+    /// Status panel 1: "Ln " + line + " : " + "Col " + column.
+    void ShowCaretPosition();
+    /// Enables the Edit commands from the editor's state.
+    void UpdateEditCommands();
+
+    const TFileHistory& FileHistory() const { return m_fileHistory; }
+    const TPageHistory& PageHistory() const { return m_pageHistory; }
+    const std::vector<std::string>& ClosedFiles() const { return m_closedFiles; }
+    QMenu* MenuReopen() const { return m_menuReopen; }
+
+    // ---- page commands ----
+    void FileNewClick();
+    void FileOpenClick();
+    void FileSaveClick();
+    void FileSaveAsClick();
+    void FileSaveAllClick();
+    void FileCloseClick();
+    void FileCloseAllClick();
+    void MRUListClick(const QString& fileName);
+    void OnFilePopup();
+    void FormEditDropFiles(const QStringList& files);
+    void SpeedExpBackClick();
+    void SpeedExpForwardClick();
+    /// Ctrl+Tab in the editor: the next tab (after the last, the first).
+    void NextPageClick();
+    /// The application became active: pages changed on disk are reloaded.
+    void AppActivate();
+
+    // ---- the file dialogs (tests answer them) ----
+    /// The files chosen in the open dialog; empty when cancelled.
+    virtual QStringList ExecuteOpenDialog();
+    /// The name chosen in the save dialog, and the chosen filter (1-based); empty when
+    /// cancelled.
+    virtual QString ExecuteSaveDialog(const QString& suggestedName, int& filterIndex);
 
 signals:
     /// The hand-over of a second start was processed (tests wait for it).
     void HandOverProcessed(const QString& fileName);
+    /// A page was loaded into the editor and the panels (other parts refresh their views).
+    void PageLoaded();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void FormShow();
     void FormClose(QCloseEvent* e);
-    void AppActivate();
     void AppDeactivate();
+
+    // ---- pages (UnitMainPages.cpp) ----
+    void buildPageActions();
+    void setupEditor();
+    void LoadPagesFromRegistry();
+    void SavePagesToRegistry();
+    void FormShowPages();
+    /// Shutdown: stores and writes every page and closes them all with prompting.
+    bool ClosePagesForShutdown();
+    bool CloseActivePage(bool canCancel);
+    bool CloseOtherPage(TFileItem* page, bool canCancel);
+    void removePage(int index);
+    TPageDocument* slotOf(const TFileItem* page) const;
+    /// Shows the page's document in the editor; its text follows Lines when they differ.
+    void showDocument(TPageDocument* slot);
+    /// Replaces the shown text as one undo step.
+    void replaceEditorText(const std::string& text);
+    void insertFileHeader();
+    void updateTabs();
+    void updateHistoryButtons();
+    void pushPageHistory();
+    void goToHistoryName(const std::optional<std::string>& name);
+    void refreshSaveAll();
+    /// Tells the user that a file could not be written.
+    void reportSaveFailure(const TFileItem& page, const std::string& why);
+    std::string editorText() const;
+    void onTabChanged(int index);
+    void onEditorModified(bool modified);
+    void ApplyToolbarOptions();
+    void ApplyEditorSettings();
+    void PopToolLargeIconsClick();
+    void PopToolGrayIconsClick();
+    void PopToolShowCaptionsClick();
+    void PopLockToolbarClick();
     int64_t AppMessage(const plat::Message& m);
     void onEndpointReadable();
 
@@ -156,13 +288,29 @@ private:
     int m_statusImage = 0;
     int m_resultsHeight = 100;
     int m_explorerWidth = 185;
-    QString m_activeFileName;
     bool m_shown = false;
     bool m_closing = false;
     bool m_activatedOnce = false;
     std::unique_ptr<plat::MessageEndpoint> m_endpoint;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, QAction*> m_actions;
+
+    // ---- pages ----
+    std::vector<std::unique_ptr<TPageDocument>> m_pages; ///< in tab order
+    int m_activeIndex = -1;
+    /// The page whose document the editor shows (nullptr: the empty document).
+    TPageDocument* m_shownPage = nullptr;
+    std::unique_ptr<QsciDocument> m_emptyDocument;
+    TFileHistory m_fileHistory;
+    TPageHistory m_pageHistory;
+    std::vector<std::string> m_closedFiles;
+    QMenu* m_menuReopen = nullptr;
+    QString m_openFolder;
+    QString m_saveFolder;
+    /// The active file when the window began closing ("Editor\LastFile").
+    std::string m_lastFile;
+    bool m_updatingTabs = false;
+    bool m_checkingReload = false;
 };
 
 /// The one main window while it exists (null before and after).

@@ -34,7 +34,7 @@ TEST(MainForm, LayoutCaptionAndStatus) {
     TMainForm main(env);
     main.LoadFromRegistry();
     main.show();
-    EXPECT_EQ(main.windowTitle(), "Torvex IDE - ");
+    EXPECT_EQ(main.windowTitle(), "Torvex IDE - Untitled.bas"); // a new page when none is open
     EXPECT_EQ(main.StatusText(), "Ready");
     EXPECT_EQ(main.StatusImageIndex(), 0);
     main.SetStatus("Compiling...", 1);

@@ -1,0 +1,94 @@
+// The main window's side of the editor options: applying them to the toolbars and the editor,
+// the toolbar look commands of the "&Toolbars" menu, and showing the options dialog.
+
+#include "UnitMain.h"
+
+#include "SettingsStore.h"
+#include "TorvexApplication.h"
+#include "UnitEditorOptions.h"
+#include "cEditorOptions.h"
+#include "cSymDatabase.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QFontMetrics>
+#include <QToolBar>
+
+TEditorOptions& TMainForm::EditorOptions() const {
+    if (!m_env.EditorOptions) {
+        // Windows built without the start-up sequence (tests) read the settings on first use.
+        m_env.EditorOptions = std::make_unique<TEditorOptions>();
+        m_env.EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
+    }
+    return *m_env.EditorOptions;
+}
+
+void TMainForm::ApplyEditorOptions() {
+    ApplyToolbarOptions();
+    ApplyEditorSettings();
+}
+
+void TMainForm::ApplyToolbarOptions() {
+    const TEditorOptions& o = EditorOptions();
+    for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbPlugin, m_tbHistory})
+        tb->setMovable(!o.LockToolbar);
+    ApplyLargeIcons(o.TVXLargeIcons);
+    ApplyGrayIcons(o.TVXGrayIcons);
+    ApplyShowCaptions(o.TVXShowCaptions);
+}
+
+void TMainForm::ApplyEditorSettings() {
+    const TEditorOptions& o = EditorOptions();
+    const QFont font = EditorFont(o);
+    m_editor->setFont(font);
+    m_editor->setMarginsFont(font);
+    m_editor->setMarginType(0, QsciScintilla::NumberMargin);
+    m_editor->setMarginLineNumbers(0, o.ShowLineNumbers);
+    m_editor->setMarginWidth(0, o.ShowLineNumbers ? QFontMetrics(font).horizontalAdvance("000000")
+                                                  : 0);
+    if (o.ShowRightGutter) {
+        m_editor->setEdgeMode(QsciScintilla::EdgeLine);
+        m_editor->setEdgeColumn(o.RightGutterWidth);
+    } else {
+        m_editor->setEdgeMode(QsciScintilla::EdgeNone);
+    }
+    m_editor->setIndentationsUseTabs(!o.SpaceToTab);
+    m_editor->setTabWidth(o.TabWidth);
+    m_editor->setAutoIndent(o.AutoIndent);
+    m_editor->setTabIndents(true);
+    m_editor->setBackspaceUnindents(true);
+}
+
+void TMainForm::PopToolLargeIconsClick() {
+    EditorOptions().TVXLargeIcons = !EditorOptions().TVXLargeIcons;
+    ApplyLargeIcons(EditorOptions().TVXLargeIcons);
+}
+
+void TMainForm::PopToolGrayIconsClick() {
+    EditorOptions().TVXGrayIcons = !EditorOptions().TVXGrayIcons;
+    ApplyGrayIcons(EditorOptions().TVXGrayIcons);
+}
+
+void TMainForm::PopToolShowCaptionsClick() {
+    EditorOptions().TVXShowCaptions = !EditorOptions().TVXShowCaptions;
+    ApplyShowCaptions(EditorOptions().TVXShowCaptions);
+}
+
+void TMainForm::PopLockToolbarClick() {
+    EditorOptions().LockToolbar = !EditorOptions().LockToolbar;
+    for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbPlugin, m_tbHistory})
+        tb->setMovable(!EditorOptions().LockToolbar);
+}
+
+void TMainForm::ShowEditorOptions() {
+    TEditorOptions& options = EditorOptions();
+    TFormEditorOptions dlg(options, SymDatabase(), this);
+    dlg.OnSymbolFormatChange = [this] { m_editor->recolor(); };
+    if (dlg.exec() == QDialog::Accepted) {
+        ApplyEditorOptions();
+        UpdateCaption();
+        TSettingsStore& store = TSettingsStore::CurrentUser();
+        options.SaveToRegistry(store);
+        SymDatabase().SaveSettings(); // also saves the store
+    }
+}
