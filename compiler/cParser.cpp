@@ -520,6 +520,14 @@ TStmtPtr TParser::parseDeclarations(const TToken& start, TStmtKind kind) {
                 if (cur().isWord("BYTE") || cur().isWord("WORD") || cur().isWord("BIT")) {
                     item.typeName = plat::toUpperAscii(cur().text);
                     advance();
+                } else if (cur().kind == TTok::Ident &&
+                           (cur().isWord("STRING") || cur().isWord("DWORD") ||
+                            cur().isWord("FLOAT") || cur().isWord("SBYTE") ||
+                            cur().isWord("SWORD") || cur().isWord("SDWORD") ||
+                            cur().isWord("LONG"))) {
+                    fail(plat::toUpperAscii(cur().text) +
+                         " variables are not supported by this compiler (only BYTE, WORD, BIT "
+                         "and BYTE arrays)");
                 } else {
                     if (item.arrayLength)
                         fail("An array must be declared AS BYTE");
@@ -789,8 +797,11 @@ TExprPtr TParser::parsePrimary() {
         }
         break;
     case TTok::Ident:
-        if (!isReservedWord(t.text))
+        if (!isReservedWord(t.text)) {
+            if (peek().isOp("("))
+                fail("The function " + t.text + " is not supported by this compiler");
             return parsePlace();
+        }
         break;
     default:
         break;

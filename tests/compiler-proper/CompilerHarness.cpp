@@ -6,7 +6,7 @@
 #include "Process.h"
 #include "TextUtil.h"
 
-#include <regex>
+#include <cctype>
 
 namespace harness {
 
@@ -39,16 +39,46 @@ std::vector<std::string> fileLines(const std::string& path) {
     return lines;
 }
 
+// The name of an INCLUDE "name" line, or "".
+std::string includedName(const std::string& line) {
+    std::string_view t = plat::trimView(line);
+    if (!plat::istartsWith(t, "include") || t.size() < 8 || !std::isspace(static_cast<unsigned char>(t[7])))
+        return {};
+    t = plat::trimView(t.substr(7));
+    if (t.empty() || t[0] != '"')
+        return {};
+    size_t close = t.find('"', 1);
+    return close == std::string_view::npos ? std::string() : std::string(t.substr(1, close - 1));
+}
+
+std::vector<std::string> words(std::string_view line) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i > start)
+            out.emplace_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool allOf(const std::string& s, const char* chars) {
+    return !s.empty() && s.find_first_not_of(chars) == std::string::npos;
+}
+
 void mergeFile(int n, const std::string& path, std::vector<std::string>& out,
                std::vector<std::pair<int, std::string>>& files, int& counter) {
     auto lines = fileLines(path);
-    static const std::regex include(R"(^\s*include\s+"([^"]*)\")", std::regex::icase);
     for (size_t k = 0; k < lines.size(); ++k) {
         out.push_back("[" + std::to_string(n) + "," + std::to_string(k) + "]" + lines[k]);
-        std::smatch m;
-        if (!std::regex_search(lines[k], m, include))
+        std::string name = includedName(lines[k]);
+        if (name.empty())
             continue;
-        std::string inc = plat::joinPath(plat::extractFileDir(path), m[1].str());
+        std::string inc = plat::joinPath(plat::extractFileDir(path), name);
         if (!plat::fileExists(inc))
             continue;
         auto incLines = fileLines(inc);
@@ -116,11 +146,12 @@ std::optional<int> TBuild::symbol(const std::string& name) const {
 }
 
 std::optional<int> TBuild::labelAddress(const std::string& label) const {
-    static const std::regex row(R"(^([0-9A-Fa-f]{4})\s+\d+\s+(\S+)\s*$)");
+    // A label row of the listing: "0AB3   03483 _Far1" (address, line number, label).
     for (const auto& line : plat::splitLines(slurp(base + ".lst"))) {
-        std::smatch m;
-        if (std::regex_match(line, m, row) && plat::iequals(m[2].str(), label))
-            return parseHexOrDec("$" + m[1].str());
+        auto w = words(line);
+        if (w.size() == 3 && w[0].size() == 4 && allOf(w[0], "0123456789ABCDEFabcdef") &&
+            allOf(w[1], "0123456789") && plat::iequals(w[2], label))
+            return parseHexOrDec("$" + w[0]);
     }
     return std::nullopt;
 }
@@ -163,17 +194,23 @@ TSim simulate(const TBuild& b, const std::vector<std::string>& commands,
     if (!res)
         return sim;
     sim.output = res->output;
-    static const std::regex portRe(R"(\b(port[a-e]|gpio|tris[a-e]|trisio) = 0x([0-9a-fA-F]+))");
-    static const std::regex regRe(R"(REG([0-9A-Fa-f]{3})\[[^\]]*\] = \$([0-9a-fA-F]+))");
-    static const std::regex cycRe(R"((^|\s)(\d+) = 0x[0-9A-Fa-f]{8,})");
+    // gpsim prints "portb = 0x2c", "REG020[...] = $90 = 0b..." and "500023 = 0x0007A137"
+    // (a cycle count), sometimes after its prompt on the same line.
     for (const auto& line : plat::splitLines(sim.output)) {
-        std::smatch m;
-        if (std::regex_search(line, m, portRe))
-            sim.ports[m[1].str()] = parseHexOrDec("$" + m[2].str());
-        if (std::regex_search(line, m, regRe))
-            sim.regs[parseHexOrDec("$" + m[1].str())] = parseHexOrDec("$" + m[2].str());
-        if (std::regex_search(line, m, cycRe))
-            sim.cycles.push_back(std::stoll(m[2].str()));
+        auto w = words(line);
+        for (size_t i = 0; i + 2 < w.size(); ++i) {
+            if (w[i + 1] != "=")
+                continue;
+            const std::string& name = w[i];
+            const std::string& value = w[i + 2];
+            if (value.rfind("0x", 0) == 0 && allOf(name, "0123456789") && value.size() >= 10)
+                sim.cycles.push_back(std::stoll(name));
+            else if (value.rfind("0x", 0) == 0 &&
+                     (name.rfind("port", 0) == 0 || name.rfind("tris", 0) == 0 || name == "gpio"))
+                sim.ports[name] = parseHexOrDec(value);
+            else if (name.rfind("REG", 0) == 0 && name.size() > 6 && value.rfind("$", 0) == 0)
+                sim.regs[parseHexOrDec("$" + name.substr(3, 3))] = parseHexOrDec(value);
+        }
         if (line.find("Hit a Breakpoint") != std::string::npos)
             sim.hitBreak = true;
     }

@@ -228,6 +228,10 @@ TEST(Parser, ErrorsNameTheirLine) {
         {"FOR i = 1 TO 2\nNEXT j", 1, "NEXT j does not match FOR i"},
         {"GOTO 12", 0, "A label name is expected after GOTO, found '12'"},
         {"x = 1 2", 0, "Unexpected '2' after the statement"},
+        {"x = ABS(y)", 0, "The function ABS is not supported by this compiler"},
+        {"DIM s AS STRING * 8", 0,
+         "STRING variables are not supported by this compiler (only BYTE, WORD, BIT and BYTE "
+         "arrays)"},
     };
     for (const auto& c : cases) {
         TDiagnostics d;
