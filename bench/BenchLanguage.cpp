@@ -1,7 +1,9 @@
 // The language model's hot paths: the highlighter's token scanner against a plain line split
-// of the same 10 MB of BASIC, loading the shipped keyword database, and symbol-table lookups.
+// of the same 10 MB of BASIC (a zero-copy split, and the programs' own splitter that copies
+// each line), loading the shipped keyword database, and symbol-table lookups.
 
 #include "SynHighlighterTORVEX.h"
+#include "TextUtil.h"
 #include "cSymDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -86,6 +88,15 @@ void BM_LineSplit(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_LineSplit)->Unit(benchmark::kMillisecond);
+
+// The same split with the programs' own line splitter, which copies each line out.
+void BM_LineSplitCopy(benchmark::State& state) {
+    const std::string& text = basicText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plat::splitLines(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_LineSplitCopy)->Unit(benchmark::kMillisecond);
 
 void BM_TokenScan(benchmark::State& state) {
     const std::string& text = basicText();

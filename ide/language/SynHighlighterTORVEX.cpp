@@ -2,6 +2,8 @@
 
 #include "TextUtil.h"
 
+#include <climits>
+
 namespace {
 
 // First-byte dispatch: one table lookup per token.
@@ -29,6 +31,10 @@ struct Tables {
     std::array<bool, 256> hexDigit{};
     std::array<bool, 256> letter{};
     std::array<bool, 256> blank{};
+    std::array<bool, 256> notLineEnd{};     // anything but CR and LF
+    std::array<bool, 256> letterOrDigit{};
+    std::array<bool, 256> binaryDigit{};
+    std::array<uint8_t, 256> quickKind{};
     constexpr Tables() {
         for (int c = 'A'; c <= 'Z'; ++c)
             letter[c] = letter[c + 32] = true;
@@ -38,6 +44,9 @@ struct Tables {
             word[c] = letter[c] || digit || c == '#' || c == '$' || c == '*' || c == '+' ||
                       c == '-' || c == '@' || c == '_';
             blank[c] = (c >= 1 && c <= 32) && c != 10 && c != 13;
+            notLineEnd[c] = c != 10 && c != 13;
+            letterOrDigit[c] = letter[c] || digit;
+            binaryDigit[c] = c == '0' || c == '1';
             if (blank[c])
                 dispatch[c] = dBlank;
             if (digit)
@@ -58,6 +67,10 @@ struct Tables {
         dispatch['>'] = dGreater;
         for (char c : {'&', ')', '*', '+', ',', '-', '.', '/', ':', '=', '[', ']', '^', '|', '~'})
             dispatch[static_cast<uint8_t>(c)] = dSymbol;
+        for (int c = 0; c < 256; ++c)
+            quickKind[c] = dispatch[c] == dSymbol  ? SymKind::Symbol
+                           : dispatch[c] == dBlank ? SymKind::Space
+                                                   : SymKind::Eol;
     }
 };
 
@@ -146,6 +159,9 @@ bool isDeclaredKind(uint8_t k) {
 }
 
 } // namespace
+
+const uint8_t* const TSynTorvex::s_quickKind = kT.quickKind.data();
+const bool* const TSynTorvex::s_blank = kT.blank.data();
 
 TSynTorvex::TSynTorvex(const TSymDatabase* db) : m_db(db ? db : &SymDatabase()) {
     ResetAttributes();
@@ -246,6 +262,9 @@ bool TSynTorvex::IsWordByte(uint8_t c) { return kT.word[c]; }
 
 void TSynTorvex::SetLine(std::string_view text, int lineNumber) {
     m_line = text;
+    // Offsets are ints; a longer line is scanned up to what fits.
+    m_len = text.size() > size_t(INT_MAX - 2) ? INT_MAX - 2 : int(text.size());
+    m_bytes = reinterpret_cast<const uint8_t*>(text.data());
     m_lineNumber = lineNumber;
     m_run = 0;
     Next();
@@ -253,8 +272,7 @@ void TSynTorvex::SetLine(std::string_view text, int lineNumber) {
 
 uint8_t TSynTorvex::kindOf(std::string_view word) const { return m_db->GetKind(word); }
 
-void TSynTorvex::Next() {
-    m_tokenPos = m_run;
+void TSynTorvex::nextToken() {
     if (m_range == TRangeState::BlockComment) {
         continueBlockComment(m_run);
         return;
@@ -264,7 +282,13 @@ void TSynTorvex::Next() {
         return;
     }
     const uint8_t c = at(m_run);
-    switch (kT.dispatch[c]) {
+    const uint8_t d = kT.dispatch[c];
+    // Words are the commonest token left after the quick path of Next.
+    if (d == dWord) {
+        scanWord();
+        return;
+    }
+    switch (d) {
     case dLF:
         ++m_run;
         m_tokenKind = SymKind::Space;
@@ -276,8 +300,7 @@ void TSynTorvex::Next() {
         m_tokenKind = SymKind::Space;
         break;
     case dBlank:
-        while (!atEnd(m_run) && kT.blank[at(m_run)])
-            ++m_run;
+        m_run = skipWhile(m_run + 1, kT.blank.data());
         m_tokenKind = SymKind::Space;
         break;
     case dString: {
@@ -300,8 +323,7 @@ void TSynTorvex::Next() {
         break;
     }
     case dComment:
-        while (!atEnd(m_run) && at(m_run) != 13 && at(m_run) != 10)
-            ++m_run;
+        m_run = skipWhile(m_run + 1, kT.notLineEnd.data());
         m_tokenKind = SymKind::Comment;
         break;
     case dParen: {
@@ -331,9 +353,7 @@ void TSynTorvex::Next() {
         scanHex();
         break;
     case dBinary:
-        ++m_run;
-        while (!atEnd(m_run) && (at(m_run) == '0' || at(m_run) == '1'))
-            ++m_run;
+        m_run = skipWhile(m_run + 1, kT.binaryDigit.data());
         m_tokenKind = SymKind::NumberBin;
         break;
     case dDigit:
@@ -403,43 +423,44 @@ void TSynTorvex::continueBlockComment(int from) {
 }
 
 void TSynTorvex::scanWord() {
-    while (!atEnd(m_run) && kT.word[at(m_run)])
-        ++m_run;
-    uint8_t k = kindOf(GetTokenText());
+    // The word is hashed while it is read: one pass over its bytes.
+    uint32_t h = 0;
+    int i = m_run;
+    while (i < m_len && kT.word[m_bytes[i]])
+        h = TSymTable::HashStep(h, m_bytes[i++]);
+    m_run = i;
+    uint8_t k = m_db->GetKindHashed(GetTokenText(), h);
     m_tokenKind = (k == SymKind::Unknown) ? SymKind::Identifier : k;
 }
 
 void TSynTorvex::scanNumber() {
-    while (!atEnd(m_run) && kT.hexDigit[at(m_run)])
-        ++m_run;
+    uint32_t h = 0;
+    int i = m_run;
+    while (i < m_len && kT.hexDigit[m_bytes[i]])
+        h = TSymTable::HashStep(h, m_bytes[i++]);
+    m_run = i;
     m_tokenKind = SymKind::Number;
     if (!atEnd(m_run) && kT.letter[at(m_run)]) {
         // A device name such as 16LF877 continues with letters that are not hex digits.
-        int end = m_run + 1;
-        while (!atEnd(end) && (kT.letter[at(end)] || (at(end) >= '0' && at(end) <= '9')))
-            ++end;
+        int end = skipWhile(m_run + 1, kT.letterOrDigit.data());
         std::string_view candidate =
             m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
         if (kindOf(candidate) == SymKind::Device) {
             m_run = end;
             m_tokenKind = SymKind::Device;
         }
-    } else if (kindOf(GetTokenText()) == SymKind::Device) {
+    } else if (m_db->GetKindHashed(GetTokenText(), h) == SymKind::Device) {
         m_tokenKind = SymKind::Device;
     }
 }
 
 void TSynTorvex::scanHex() {
-    ++m_run;
-    while (!atEnd(m_run) && kT.hexDigit[at(m_run)])
-        ++m_run;
+    m_run = skipWhile(m_run + 1, kT.hexDigit.data());
     m_tokenKind = SymKind::NumberHex;
     if (atEnd(m_run) || !kT.letter[at(m_run)])
         return;
     // "$" words such as $DEFINE are keywords when the database knows them.
-    int end = m_run;
-    while (!atEnd(end) && kT.letter[at(end)])
-        ++end;
+    int end = skipWhile(m_run, kT.letter.data());
     std::string_view candidate = m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
     if (m_db->FindSymbol(candidate)) {
         m_run = end;

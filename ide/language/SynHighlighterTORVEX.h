@@ -104,7 +104,25 @@ public:
     /// Stores the line (the view must stay valid while it is scanned) and scans its first
     /// token. The line may carry its CR/LF line end; those bytes scan as space.
     void SetLine(std::string_view text, int lineNumber);
-    void Next();
+    void Next() {
+        // Blanks and one-byte symbols make up half of all tokens: they are handled here,
+        // inline in the editor's loop; everything else goes through the full dispatch.
+        m_tokenPos = m_run;
+        if (m_range == TRangeState::Normal && m_run < m_len) {
+            const uint8_t quick = s_quickKind[m_bytes[m_run]];
+            if (quick == SymKind::Symbol) {
+                ++m_run;
+                m_tokenKind = SymKind::Symbol;
+                return;
+            }
+            if (quick == SymKind::Space) {
+                m_run = skipWhile(m_run + 1, s_blank);
+                m_tokenKind = SymKind::Space;
+                return;
+            }
+        }
+        nextToken();
+    }
     bool GetEol() const { return m_tokenKind == SymKind::Eol; }
     int GetTokenPos() const { return m_tokenPos; }
     int GetTokenLength() const { return m_run - m_tokenPos; }
@@ -133,10 +151,18 @@ public:
     const TSymDatabase& Database() const { return *m_db; }
 
 private:
-    uint8_t at(int i) const {
-        return i < int(m_line.size()) ? static_cast<uint8_t>(m_line[size_t(i)]) : 0;
+    /// Per first byte: Symbol for one-byte symbols, Space for blanks, else Eol (no quick path).
+    static const uint8_t* const s_quickKind;
+    static const bool* const s_blank;
+    void nextToken();
+    uint8_t at(int i) const { return i < m_len ? m_bytes[i] : 0; }
+    bool atEnd(int i) const { return i >= m_len; }
+    /// First position at or after i whose byte is not in the table (or the line's end).
+    int skipWhile(int i, const bool* table) const {
+        while (i < m_len && table[m_bytes[i]])
+            ++i;
+        return i;
     }
-    bool atEnd(int i) const { return i >= int(m_line.size()); }
     void continueBlockComment(int from);
     void scanWord();
     void scanNumber();
@@ -146,6 +172,8 @@ private:
     const TSymDatabase* m_db;
     std::array<TSynHighlighterAttributes, kAttributeCount> m_attrs;
     std::string_view m_line;
+    const uint8_t* m_bytes = nullptr;
+    int m_len = 0;
     int m_lineNumber = 0;
     int m_run = 0;
     int m_tokenPos = 0;

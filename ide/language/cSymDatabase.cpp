@@ -182,20 +182,6 @@ void TSymDatabase::ClearDocumentSymbols() {
         DocumentSymbols->Clear();
 }
 
-const TSymDatabaseItem* TSymDatabase::FindItem(std::string_view name) const {
-    TSymData* d = Keywords.Find(name);
-    if (!d && DocumentSymbols)
-        d = DocumentSymbols->Find(name);
-    if (!d || !d->Item || !d->Item->OnCore(Core))
-        return nullptr;
-    return d->Item.get();
-}
-
-uint8_t TSymDatabase::GetKind(std::string_view name) const {
-    const TSymDatabaseItem* item = FindItem(name);
-    return item ? item->Kind : SymKind::Unknown;
-}
-
 std::string_view TSymDatabase::KeywordSpelling(std::string_view name) const {
     TSymData* d = Keywords.Find(name);
     return d ? std::string_view(d->Name) : name;

@@ -67,8 +67,26 @@ public:
     TSymData* FindSymbol(std::string_view name) const { return Keywords.Find(name); }
     /// The keyword, else (only when no keyword has that name) the declared name; empty when
     /// neither exists or it is not available on the current core.
-    const TSymDatabaseItem* FindItem(std::string_view name) const;
-    uint8_t GetKind(std::string_view name) const;
+    const TSymDatabaseItem* FindItem(std::string_view name) const {
+        return FindItemHashed(name, TSymTable::HashOf(name));
+    }
+    /// FindItem with TSymTable::HashOf(name) already worked out.
+    const TSymDatabaseItem* FindItemHashed(std::string_view name, uint32_t h) const {
+        // One hash serves both tables; this runs for every word the highlighter paints.
+        TSymData* d = Keywords.FindHashed(name, h);
+        if (!d && DocumentSymbols)
+            d = DocumentSymbols->FindHashed(name, h);
+        if (!d || !d->Item || !d->Item->OnCore(Core))
+            return nullptr;
+        return d->Item.get();
+    }
+    uint8_t GetKind(std::string_view name) const {
+        return GetKindHashed(name, TSymTable::HashOf(name));
+    }
+    uint8_t GetKindHashed(std::string_view name, uint32_t h) const {
+        const TSymDatabaseItem* item = FindItemHashed(name, h);
+        return item ? item->Kind : SymKind::Unknown;
+    }
     /// Spelling of the keyword in the database file, or name itself.
     std::string_view KeywordSpelling(std::string_view name) const;
     /// Spelling of the declaration in the active document, or name itself.

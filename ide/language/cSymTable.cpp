@@ -4,14 +4,11 @@ namespace {
 
 inline unsigned char foldByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
-// ELF (PJW) hash; the caller decides whether bytes are folded first.
-template <bool Fold> uint32_t elfHash(std::string_view s) {
+// ELF (PJW) hash over bytes taken as they are.
+uint32_t elfHash(std::string_view s) {
     uint32_t h = 0;
     for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if constexpr (Fold)
-            c = foldByte(c);
-        h = (h << 4) + c;
+        h = (h << 4) + static_cast<unsigned char>(ch);
         uint32_t g = h & 0xF0000000u;
         if (g != 0) {
             h ^= g >> 24;
@@ -19,16 +16,6 @@ template <bool Fold> uint32_t elfHash(std::string_view s) {
         }
     }
     return h;
-}
-
-// Compares a stored key with a name as it would be folded, without building the folded name.
-bool keyMatches(const std::string& key, std::string_view name) {
-    if (key.size() != name.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i)
-        if (static_cast<unsigned char>(key[i]) != foldByte(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
 }
 
 } // namespace
@@ -41,6 +28,7 @@ void TSymTable::SetSize(uint32_t bucketCount) {
     Clear();
     // A zero-slot table would divide by zero; it behaves as one slot instead.
     m_bucketCount = bucketCount == 0 ? 1 : bucketCount;
+    m_modMagic = UINT64_MAX / m_bucketCount + 1;
     m_buckets.clear();
     m_buckets.resize(m_bucketCount);
 }
@@ -57,15 +45,12 @@ std::string TSymTable::KeyOf(std::string_view name) {
     return key;
 }
 
-uint32_t TSymTable::Hash(std::string_view key) const { return elfHash<false>(key) % m_bucketCount; }
+uint32_t TSymTable::Hash(std::string_view key) const { return elfHash(key) % m_bucketCount; }
 
-uint32_t TSymTable::slotOf(std::string_view name) const {
-    return elfHash<true>(name) % m_bucketCount;
-}
 
 TSymItem* TSymTable::findNode(TSymBucket* bucket, std::string_view name) const {
     for (TSymItem* n = bucket->First; n; n = n->Next)
-        if (keyMatches(n->Key, name))
+        if (KeyMatches(n->Key, name))
             return n;
     return nullptr;
 }
@@ -77,13 +62,6 @@ TSymData* TSymTable::Add(std::string_view name) {
     return slot->Append(KeyOf(name), name)->Data.get();
 }
 
-TSymData* TSymTable::Find(std::string_view name) const {
-    TSymBucket* bucket = m_buckets[slotOf(name)].get();
-    if (!bucket)
-        return nullptr;
-    TSymItem* node = findNode(bucket, name);
-    return node ? node->Data.get() : nullptr;
-}
 
 bool TSymTable::Remove(std::string_view name) {
     auto& slot = m_buckets[slotOf(name)];

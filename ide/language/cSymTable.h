@@ -11,6 +11,19 @@
 #include <string_view>
 #include <vector>
 
+namespace symtable_detail {
+/// A-Z to a-z, every other byte to itself.
+struct FoldTable {
+    uint8_t t[256];
+    constexpr FoldTable() : t() {
+        for (int c = 0; c < 256; ++c)
+            t[c] = uint8_t((c >= 'A' && c <= 'Z') ? c + 32 : c);
+    }
+    constexpr uint8_t operator[](uint8_t c) const { return t[c]; }
+};
+inline constexpr FoldTable kFold{};
+} // namespace symtable_detail
+
 class TSymTable {
 public:
     /// Bucket counts used by the owners (all primes).
@@ -33,7 +46,43 @@ public:
     /// Appends a new entry without looking for an existing one.
     TSymData* Add(std::string_view name);
     /// The earliest-added entry whose key matches, or nullptr. Allocates nothing.
-    TSymData* Find(std::string_view name) const;
+    TSymData* Find(std::string_view name) const { return FindHashed(name, HashOf(name)); }
+    /// Find with the name's hash already worked out (HashOf), so that one hash serves several
+    /// tables.
+    TSymData* FindHashed(std::string_view name, uint32_t nameHash) const {
+        const TSymBucket* bucket = m_buckets[reduce(nameHash)].get();
+        if (!bucket)
+            return nullptr;
+        for (TSymItem* n = bucket->First; n; n = n->Next)
+            if (KeyMatches(n->Key, name))
+                return n->Data.get();
+        return nullptr;
+    }
+    /// The ELF hash of a name's key before it is reduced to a slot.
+    static uint32_t HashOf(std::string_view name) {
+        uint32_t h = 0;
+        for (char ch : name)
+            h = HashStep(h, static_cast<uint8_t>(ch));
+        return h;
+    }
+    /// One byte of HashOf, for scanners that hash a name while they read it.
+    static uint32_t HashStep(uint32_t h, uint8_t c) {
+        h = (h << 4) + symtable_detail::kFold[c];
+        const uint32_t g = h & 0xF0000000u;
+        // Branch-free form of "if (g) { h ^= g >> 24; h ^= g; }".
+        h ^= g >> 24;
+        return h & ~g;
+    }
+    /// True when a stored key equals the key of name (name folded on the fly).
+    static bool KeyMatches(const std::string& key, std::string_view name) {
+        if (key.size() != name.size())
+            return false;
+        const char* k = key.data();
+        for (size_t i = 0; i < name.size(); ++i)
+            if (static_cast<uint8_t>(k[i]) != symtable_detail::kFold[static_cast<uint8_t>(name[i])])
+                return false;
+        return true;
+    }
     /// Removes the earliest-added matching entry; false when none matched.
     bool Remove(std::string_view name);
 
@@ -45,9 +94,14 @@ public:
     static std::string KeyOf(std::string_view name);
 
 private:
-    uint32_t slotOf(std::string_view name) const;
+    uint32_t slotOf(std::string_view name) const { return reduce(HashOf(name)); }
+    /// h modulo the bucket count, by multiplication (lookups run for every painted word).
+    uint32_t reduce(uint32_t h) const {
+        return uint32_t((static_cast<unsigned __int128>(m_modMagic * h) * m_bucketCount) >> 64);
+    }
     TSymItem* findNode(TSymBucket* bucket, std::string_view name) const;
 
     std::vector<std::unique_ptr<TSymBucket>> m_buckets;
     uint32_t m_bucketCount = 0;
+    uint64_t m_modMagic = 0;
 };
