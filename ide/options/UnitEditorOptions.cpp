@@ -2,6 +2,7 @@
 
 #include "FileUtil.h"
 #include "Folders.h"
+#include "TorvexLexer.h"
 #include "cDialogs.h"
 #include "cFileHeader.h"
 #include "cHelp.h"
@@ -207,8 +208,8 @@ QWidget* TFormEditorOptions::buildGeneral() {
             return;
         // The formatting changes at once, so the sample shows it.
         m_db.SymbolFormat = uint8_t(value);
-        if (m_sample)
-            m_sample->recolor();
+        if (m_sampleLexer)
+            m_sampleLexer->RestyleAll();
         if (OnSymbolFormatChange)
             OnSymbolFormatChange();
     });
@@ -279,6 +280,8 @@ QWidget* TFormEditorOptions::buildHighlighter() {
     m_sample->setMarginWidth(0, 0);
     m_sample->setMarginWidth(1, 0);
     m_sample->setMarginWidth(2, 0);
+    m_sampleLexer = new TTorvexLexer(m_work->Highlighter, m_sample);
+    m_sample->setLexer(m_sampleLexer);
     m_sample->setText(sampleText());
     m_sample->setReadOnly(true);
     right->addWidget(m_sample, 1);
@@ -396,7 +399,8 @@ void TFormEditorOptions::FillControls() {
     m_fontSize->setCurrentIndex(size);
     int font = m_fontName->findText(QString::fromStdString(s.FontName));
     m_fontName->setCurrentIndex(font < 0 ? 0 : font);
-    m_sample->setFont(EditorFont(s));
+    m_sampleLexer->SetBaseFont(EditorFont(s));
+    m_sampleLexer->RestyleAll();
     m_filling = false;
     showAttribute();
     refreshHeaderPreview();
@@ -443,7 +447,7 @@ void TFormEditorOptions::attributeChanged(bool colorChosen) {
     if (m_underline->isChecked())
         style |= FontStyle::Underline;
     a.Style = style;
-    m_sample->recolor();
+    m_sampleLexer->ApplyAttributes();
     refreshHeaderPreview();
 }
 
@@ -454,7 +458,7 @@ void TFormEditorOptions::sampleFontChanged() {
         m_work->FontSize = m_fontSize->currentData().toInt();
     if (m_fontName->currentIndex() >= 0)
         m_work->FontName = m_fontName->currentText().toStdString();
-    m_sample->setFont(EditorFont(*m_work));
+    m_sampleLexer->SetBaseFont(EditorFont(*m_work));
     refreshHeaderPreview();
 }
 

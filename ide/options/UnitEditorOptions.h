@@ -19,9 +19,9 @@ class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
-class QsciLexer;
 class QsciScintilla;
 class TSymDatabase;
+class TTorvexLexer;
 
 class TFormEditorOptions : public QDialog {
 public:
@@ -86,7 +86,7 @@ private:
     QComboBox* m_fontSize = nullptr;
     QComboBox* m_fontName = nullptr;
     QsciScintilla* m_sample = nullptr;
-    QsciLexer* m_sampleLexer = nullptr;
+    TTorvexLexer* m_sampleLexer = nullptr;
     QLineEdit* m_author = nullptr;
     QLineEdit* m_copyright = nullptr;
     QPlainTextEdit* m_headerPreview = nullptr;

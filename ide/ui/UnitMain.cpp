@@ -10,6 +10,8 @@
 #include "cShellSettings.h"
 #include "cEditorOptions.h"
 #include "cFileItem.h"
+#include "SynHighlighterTORVEX.h"
+#include "TorvexLexer.h"
 #include "cPageDocument.h"
 #include "cSingleInstance.h"
 

@@ -31,6 +31,8 @@ class QDragEnterEvent;
 class QDropEvent;
 class TEditorOptions;
 class TFileItem;
+class TSynTorvex;
+class TTorvexLexer;
 struct TEnvironment;
 struct TPageDocument;
 
@@ -80,6 +82,9 @@ public:
 
     // ---- parts other units reach ----
     QsciScintilla* Editor() const { return m_editor; }
+    /// The main highlighter (its attributes follow the editor options) and the editor's lexer.
+    TSynTorvex& Highlighter() const { return *m_highlighter; }
+    TTorvexLexer* Lexer() const { return m_lexer; }
     QTabBar* PageTabs() const { return m_tabs; }
     QToolBar* ToolbarStandard() const { return m_tbStandard; }
     QToolBar* ToolbarEdit() const { return m_tbEdit; }
@@ -294,6 +299,9 @@ private:
     std::unique_ptr<plat::MessageEndpoint> m_endpoint;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, QAction*> m_actions;
+
+    std::unique_ptr<TSynTorvex> m_highlighter;
+    TTorvexLexer* m_lexer = nullptr;
 
     // ---- pages ----
     std::vector<std::unique_ptr<TPageDocument>> m_pages; ///< in tab order

@@ -4,7 +4,9 @@
 #include "UnitMain.h"
 
 #include "SettingsStore.h"
+#include "SynHighlighterTORVEX.h"
 #include "TorvexApplication.h"
+#include "TorvexLexer.h"
 #include "UnitEditorOptions.h"
 #include "cEditorOptions.h"
 #include "cSymDatabase.h"
@@ -40,6 +42,9 @@ void TMainForm::ApplyToolbarOptions() {
 void TMainForm::ApplyEditorSettings() {
     const TEditorOptions& o = EditorOptions();
     const QFont font = EditorFont(o);
+    // The highlighter takes the colours and styles of the options; the lexer paints with them.
+    m_highlighter->AssignAttributes(o.Highlighter);
+    m_lexer->SetBaseFont(font);
     m_editor->setFont(font);
     m_editor->setMarginsFont(font);
     m_editor->setMarginType(0, QsciScintilla::NumberMargin);
@@ -83,7 +88,7 @@ void TMainForm::PopLockToolbarClick() {
 void TMainForm::ShowEditorOptions() {
     TEditorOptions& options = EditorOptions();
     TFormEditorOptions dlg(options, SymDatabase(), this);
-    dlg.OnSymbolFormatChange = [this] { m_editor->recolor(); };
+    dlg.OnSymbolFormatChange = [this] { m_lexer->RestyleAll(); };
     if (dlg.exec() == QDialog::Accepted) {
         ApplyEditorOptions();
         UpdateCaption();

@@ -8,14 +8,17 @@
 #include "FileInfo.h"
 #include "FileUtil.h"
 #include "SettingsStore.h"
+#include "SynHighlighterTORVEX.h"
 #include "TextUtil.h"
 #include "TorvexApplication.h"
+#include "TorvexLexer.h"
 #include "cDialogs.h"
 #include "cEditorOptions.h"
 #include "cFileHeader.h"
 #include "cImages.h"
 #include "cPageDocument.h"
 #include "cPageRules.h"
+#include "cSymDatabase.h"
 
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
@@ -141,6 +144,9 @@ void TMainForm::buildPageActions() {
 }
 
 void TMainForm::setupEditor() {
+    m_highlighter = std::make_unique<TSynTorvex>(&SymDatabase());
+    m_lexer = new TTorvexLexer(*m_highlighter, m_editor);
+    m_editor->setLexer(m_lexer);
     m_emptyDocument = std::make_unique<QsciDocument>();
     m_editor->setDocument(*m_emptyDocument);
     m_editor->setUtf8(true);
@@ -466,6 +472,9 @@ void TMainForm::insertFileHeader() {
 
 void TMainForm::removePage(int index) {
     TPageDocument* slot = m_pages[size_t(index)].get();
+    // The database must not keep pointing at the names of a page that is gone.
+    if (SymDatabase().DocumentSymbols == &slot->Item->Symbols)
+        SymDatabase().DocumentSymbols = nullptr;
     if (slot == m_shownPage)
         showDocument(nullptr);
     m_updatingTabs = true;
