@@ -81,7 +81,8 @@ std::map<int, std::string> parseFileTable(std::string_view text) {
 TMergedSource parseMergedSource(std::string_view binText) {
     TMergedSource src;
     auto lines = plat::splitLines(binText);
-    TSourcePos last;
+    // Text without prefixes at all reads as the lines of file 1.
+    TSourcePos last{1, -1};
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
         TLinePrefix p = parseLinePrefix(line);

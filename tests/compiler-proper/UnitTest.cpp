@@ -68,6 +68,12 @@ TEST(MergedFile, LinesKnowTheirFileAndResolvedIncludes) {
     EXPECT_EQ(m.lines[2].pos.file, 2);
     EXPECT_EQ(m.lines[4].pos.line, 2);
     EXPECT_EQ(m.markerPaths.at(2), "/w/lcd.inc");
+
+    TMergedSource plain = parseMergedSource("DEVICE 16F84\nEND\n");
+    ASSERT_EQ(plain.lines.size(), 2u);
+    EXPECT_EQ(plain.lines[0].pos.file, 1);
+    EXPECT_EQ(plain.lines[0].pos.line, 0);
+    EXPECT_EQ(plain.lines[1].pos.line, 1);
 }
 
 // ---------------------------------------------------------------- preprocessor
