@@ -1,0 +1,215 @@
+#include "cProgrammerLaunch.h"
+
+#include "FileUtil.h"
+#include "TextUtil.h"
+#include "cProgrammerProcess.h"
+#include "cProgrammers.h"
+
+#include <cstdlib>
+
+namespace {
+
+void showError(TProgrammerHost& host, const std::string& message) {
+    if (host.ShowError)
+        host.ShowError(message);
+}
+
+/// The program a folder and a file name stand for; empty unless the folder is an absolute
+/// path (a relative one would depend on whatever the current folder happens to be) and the
+/// name is a plain file name.
+std::string programIn(std::string_view folder, std::string_view fileName) {
+    if (!plat::isAbsolutePath(folder) || !IsPlainFileName(fileName))
+        return {};
+    return plat::joinPath(plat::excludeTrailingSlash(folder), fileName);
+}
+
+bool folderHolds(std::string_view folder, std::string_view fileName) {
+    const std::string program = programIn(folder, fileName);
+    return !program.empty() && plat::fileExists(program);
+}
+
+/// The folders of PATH, where command-line programmers are installed on this platform.
+std::vector<std::string> searchPathFolders() {
+    std::vector<std::string> out;
+    if (const char* path = std::getenv("PATH"))
+        for (const auto& folder : plat::splitOn(path, ':'))
+            if (plat::isAbsolutePath(folder))
+                out.push_back(plat::excludeTrailingSlash(folder));
+    return out;
+}
+
+} // namespace
+
+bool IsPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+void ValidateRedirect(TProgrammer& programmer, TProgrammerHost& host) {
+    if (programmer.PluginRedirect) {
+        std::optional<bool> plugin;
+        if (host.FindRedirectPlugin)
+            plugin = host.FindRedirectPlugin(programmer.PluginRedirectName);
+        programmer.PluginRedirect = plugin.value_or(false);
+    }
+    if (host.RefreshLoaderCommands)
+        host.RefreshLoaderCommands();
+}
+
+void LocateProgrammer(TProgrammer& programmer, TProgrammerHost& host) {
+    const std::string& fileName = programmer.Current.Filename;
+    if (folderHolds(programmer.Current.Path, fileName) || !IsPlainFileName(fileName))
+        return;
+    std::vector<std::string> folders;
+    if (host.CompilerFolder)
+        folders.push_back(host.CompilerFolder());
+    folders.push_back(TProgrammer::LoaderFallbackFolder());
+    for (auto& f : searchPathFolders())
+        folders.push_back(std::move(f));
+    for (const auto& folder : folders) {
+        if (folderHolds(folder, fileName)) {
+            programmer.SetPath(plat::excludeTrailingSlash(folder));
+            return;
+        }
+    }
+    if (host.FolderSearch)
+        if (auto found = host.FolderSearch(ProgrammerMessages::Searching, fileName))
+            programmer.SetPath(*found);
+}
+
+bool LaunchProgrammer(TProgrammer& programmer, TProcess& process, const std::string& hexFile,
+                      const std::string& device, TProgrammerHost& host, const TClosePolls& polls) {
+    ValidateRedirect(programmer, host);
+    if (programmer.PluginRedirect) {
+        if (!host.StartRedirectPlugin || !host.StartRedirectPlugin(programmer.PluginRedirectName))
+            showError(host, ProgrammerMessages::LocatePlugin);
+        return true;
+    }
+
+    LocateProgrammer(programmer, host);
+    programmer.HexFile = hexFile;
+    programmer.TargetDevice = device;
+    // Without a HEX file there is nothing to program; the commands check it beforehand.
+    if (!plat::fileExists(programmer.HexFile))
+        return false;
+
+    const TProgrammerObject& current = programmer.Current;
+    const std::string program = programIn(current.Path, current.Filename);
+    if (program.empty() || !plat::dirExists(current.Path)) {
+        showError(host, ProgrammerMessages::LocateProgrammer);
+        return false;
+    }
+    if (CloseProgrammerProcess(process, polls) != 0) {
+        showError(host, ProgrammerMessages::CloseProgrammer);
+        return false;
+    }
+
+    const TCommandLine line = programmer.BuildCommandLine();
+    if (programmer.HasHook()) {
+        const std::string hook = programIn(TProgrammer::HookFolder(), plat::trim(current.Hook));
+        if (hook.empty() || !plat::fileExists(hook)) {
+            showError(host, ProgrammerMessages::LocateHook);
+            return false;
+        }
+        if (!line.ok()) {
+            showError(host, line.Error);
+            return false;
+        }
+        if (!StartProgrammerProcess(hook, line.Arguments, current.Path, process))
+            showError(host, ProgrammerMessages::StartProgrammer);
+        return false;
+    }
+
+    // A plug-in may take the programming over while it handles notification 257.
+    if (host.PluginsTakeOver && host.PluginsTakeOver())
+        return false;
+    if (!line.ok()) {
+        showError(host, line.Error);
+        return false;
+    }
+    if (!StartProgrammerProcess(program, line.Arguments, current.Path, process)) {
+        showError(host, ProgrammerMessages::StartProgrammer);
+        return false;
+    }
+    const TParamParts parts = TProgrammer::SplitParams(current.Params);
+    if (programmer.CurrentIsMPLAB())
+        ApplyMPLABWindowOptions(process, " " + parts.Command);
+    else
+        SendProgrammerKeys(process, parts.Options);
+    return false;
+}
+
+std::vector<std::string> LoaderSwitches(TLoaderCommand command) {
+    switch (command) {
+    case TLoaderCommand::Window:
+        return {"-iwindow"};
+    case TLoaderCommand::Options:
+        return {"-ioptions"};
+    case TLoaderCommand::Verify:
+        return {"-iverify"};
+    case TLoaderCommand::Read:
+        return {"-iread", "-winshow"};
+    case TLoaderCommand::Information:
+        return {"-iinformation"};
+    case TLoaderCommand::Erase:
+        return {"-ierase"};
+    }
+    return {};
+}
+
+std::vector<std::string> LoaderArguments(std::string_view activeFile, TLoaderCommand command) {
+    if (activeFile.empty())
+        return {};
+    std::vector<std::string> args{plat::changeFileExt(activeFile, ".hex")};
+    for (auto& s : LoaderSwitches(command))
+        args.push_back(std::move(s));
+    return args;
+}
+
+std::string FindLoaderProgram(const TProgrammer& programmer) {
+    const TProgrammerObject* loader = programmer.FindByName(DefaultProgrammerName);
+    if (!loader)
+        return {};
+    if (folderHolds(loader->Path, loader->Filename))
+        return programIn(loader->Path, loader->Filename);
+    if (folderHolds(TProgrammer::LoaderFallbackFolder(), loader->Filename))
+        return programIn(TProgrammer::LoaderFallbackFolder(), loader->Filename);
+    return {};
+}
+
+void RunLoader(TProgrammer& programmer, TProcess& process, const std::vector<std::string>& args,
+               TProgrammerHost& host, const TClosePolls& polls) {
+    TProgrammerObject* loader = programmer.FindByName(DefaultProgrammerName);
+    if (!loader) {
+        showError(host, ProgrammerMessages::LocateLoader);
+        return;
+    }
+    if (!folderHolds(loader->Path, loader->Filename)) {
+        if (folderHolds(TProgrammer::LoaderFallbackFolder(), loader->Filename)) {
+            loader->Path = TProgrammer::LoaderFallbackFolder();
+        } else if (host.FolderSearch && IsPlainFileName(loader->Filename)) {
+            const std::string fileName = loader->Filename;
+            if (auto found = host.FolderSearch(ProgrammerMessages::Searching, fileName)) {
+                // The search runs the window's event loop: look the definition up again.
+                loader = programmer.FindByName(DefaultProgrammerName);
+                if (!loader) {
+                    showError(host, ProgrammerMessages::LocateLoader);
+                    return;
+                }
+                loader->Path = *found;
+            }
+        }
+    }
+    const std::string program = programIn(loader->Path, loader->Filename);
+    if (program.empty() || !plat::fileExists(program)) {
+        showError(host, ProgrammerMessages::LocateLoader);
+        return;
+    }
+    const std::string folder = loader->Path;
+    if (CloseProgrammerProcess(process, polls) != 0) {
+        showError(host, ProgrammerMessages::CloseProgrammer);
+        return;
+    }
+    if (!StartProgrammerProcess(program, args, folder, process))
+        showError(host, ProgrammerMessages::StartLoader);
+}
