@@ -5,7 +5,12 @@
 #include "UnitMain.h"
 #include "VersionInfo.h"
 #include "cEditorOptions.h"
+#include "cCompiler.h"
+#include "cCompilerResults.h"
 #include "cFirstRunCopy.h"
+#include "cLibrary.h"
+#include "cProject.h"
+#include "cSymDatabase.h"
 #include "cSingleInstance.h"
 
 #include <QApplication>
@@ -17,7 +22,12 @@ namespace {
 TEnvironment* g_env = nullptr;
 }
 
-TEnvironment::TEnvironment() { g_env = this; }
+TEnvironment::TEnvironment()
+    : Results(std::make_unique<TCompilerResults>()),
+      Compiler(std::make_unique<TCompiler>(*Results)),
+      Project(std::make_unique<TCompilerProject>()) {
+    g_env = this;
+}
 
 TEnvironment::~TEnvironment() {
     if (g_env == this)
@@ -58,6 +68,8 @@ int RunTorvexIDE(int argc, char** argv) {
         return 0;
 
     CopySharedFiles();
+    // The installed libraries' keywords join the symbol database.
+    env.Library = std::make_unique<TCompilerLibrary>(&SymDatabase());
 
     // ---- The program body ----
     QApplication app(argc, argv);

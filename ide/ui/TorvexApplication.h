@@ -11,6 +11,10 @@
 #include <string>
 
 class TEditorOptions;
+class TCompiler;
+class TCompilerLibrary;
+class TCompilerProject;
+class TCompilerResults;
 class TSingleInstance;
 class TMainForm;
 
@@ -23,6 +27,14 @@ struct TEnvironment {
     TEnvironment& operator=(const TEnvironment&) = delete;
 
     std::unique_ptr<TSingleInstance> Instance;
+    /// The results of the current page's source file (the compiler fills them).
+    std::unique_ptr<TCompilerResults> Results;
+    /// The compiler installation and the compile run.
+    std::unique_ptr<TCompiler> Compiler;
+    /// The project file written before each compilation.
+    std::unique_ptr<TCompilerProject> Project;
+    /// The installed library databases (made at start-up).
+    std::unique_ptr<TCompilerLibrary> Library;
     /// Every editor and environment setting; read from the settings when the windows are
     /// created, written back at exit.
     std::unique_ptr<TEditorOptions> EditorOptions;

@@ -6,6 +6,9 @@
 #include "SettingsStore.h"
 #include "TorvexApplication.h"
 #include "UnitAbout.h"
+#include "UnitMainCompile.h"
+#include "UnitResults.h"
+#include "cCompiler.h"
 #include "cImages.h"
 #include "cShellSettings.h"
 #include "cEditorOptions.h"
@@ -128,6 +131,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildPanels();
     buildStatusBar();
     setupEditor();
+    buildCompileCommands();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));
@@ -443,7 +447,7 @@ void TMainForm::LoadFromRegistry() {
 
 void TMainForm::SaveToRegistry() {
     TSettingsStore& store = TSettingsStore::CurrentUser();
-    WriteRootAndInstallValues(store, std::string(),
+    WriteRootAndInstallValues(store, m_env.Compiler->CompilerPath,
                               plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
     store.WriteString(SettingsKey("TVXToolbars"), "State", saveState().toBase64().toStdString());
     TWindowGeometry g;
@@ -454,6 +458,7 @@ void TMainForm::SaveToRegistry() {
     g.width = r.width();
     g.height = r.height();
     WriteWindowGeometry(store, g);
+    m_env.Compiler->SavePath();
     SavePagesToRegistry();
 }
 
@@ -548,7 +553,7 @@ void TMainForm::HideResultsPanel() {
     m_resultsPanel->hide();
 }
 
-void TMainForm::ShowResultsPanel(int /*view*/) {
+void TMainForm::showResultsPanelFrame() {
     if (m_resultsPanel->isHidden()) {
         m_resultsPanel->show();
         int total = m_vsplit->height();
@@ -626,8 +631,6 @@ void TMainForm::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void TMainForm::StatusBarClick() { PopToggleViewClick(); }
 
-void TMainForm::PopToggleViewClick() {}
-
 void TMainForm::ViewExplorerClick() {
     if (ExplorerPanelVisible())
         HideExplorerPanel();
@@ -635,20 +638,13 @@ void TMainForm::ViewExplorerClick() {
         ShowExplorerPanel();
 }
 
-void TMainForm::PopViewResultsClick() {
-    if (ResultsPanelVisible())
-        HideResultsPanel();
-    else
-        ShowResultsPanel(0);
-}
-
 void TMainForm::OnHelpPopup() {
     // Rebuilt each time: every file of the compiler's Docs folder.
-    m_menuDocuments->clear();
-    m_menuDocuments->setEnabled(false);
+    FillDocumentsMenu();
 }
 
 void TMainForm::HelpAboutClick() {
     TFormAbout about(this);
+    FillAboutCompilerInfo(about);
     about.exec();
 }

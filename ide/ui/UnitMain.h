@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ class TFileItem;
 class TSynTorvex;
 class TTorvexLexer;
 struct TEnvironment;
+class TFormAbout;
+class TFormResults;
+struct TBuildVersion;
+struct TMainCompileState;
+struct TResultsRow;
 struct TPageDocument;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
@@ -191,6 +197,42 @@ public:
     /// cancelled.
     virtual QString ExecuteSaveDialog(const QString& suggestedName, int& filterIndex);
 
+    // ---- compile and program (UnitMainCompile.cpp) ----
+    /// The results window in the bottom panel.
+    TFormResults* FormResults() const;
+    /// "Compile" (F9): true when the compiler ran without errors and produced a usage summary.
+    bool Compile(bool saveAll);
+    bool Compiling() const;
+    /// Stops a running compilation (Esc, or the status bar's Cancel button).
+    void CancelCompile();
+    void SpeedCompileClick();
+    void SpeedCompileAndProgramClick();
+    void SpeedProgramClick();
+    /// F11: programs the HEX file, or asks to compile first when there is none.
+    void ProgramKeyClick();
+    void ProgramActive(const QString& device);
+    void AskCompileThenProgram();
+    /// The programmer definitions start programmers through this; until one is set,
+    /// LaunchProgrammer says that no programmer is set up.
+    void SetProgrammerLauncher(
+        std::function<void(const QString& hexFile, const QString& device)> launcher);
+    void LaunchProgrammer(const QString& hexFile, const QString& device);
+    /// The active file's HEX file (the name may not exist).
+    QString ActiveHexFile() const;
+    /// Shows the row's file at its line, highlighted in the row's colours.
+    void GotoResult(const TResultsRow* item);
+    void SetHighlightLine(int line, const QColor& background, const QColor& text);
+    void ClearHighlightLine();
+    int HighlightLine() const;
+    QColor HighlightBackground() const;
+    QColor HighlightText() const;
+    void ShowVersionDialog();
+    void IncrementVersion(TFileItem* page);
+    /// The hints of the three compile buttons.
+    void ResetCompileHints();
+    /// The About box's compiler lines.
+    void FillAboutCompilerInfo(TFormAbout& about) const;
+
 signals:
     /// The hand-over of a second start was processed (tests wait for it).
     void HandOverProcessed(const QString& fileName);
@@ -319,6 +361,19 @@ private:
     std::string m_lastFile;
     bool m_updatingTabs = false;
     bool m_checkingReload = false;
+    // ---- compile and program (UnitMainCompile.cpp) ----
+    void buildCompileCommands();
+    /// The results window takes the page's results, face and version.
+    void LoadPageResults(TFileItem& page);
+    void FillDocumentsMenu();
+    void compileIdle();
+    void setCompileInputBlocked(bool blocked);
+    /// Shows the results panel itself (sizes and place).
+    void showResultsPanelFrame();
+    static TBuildVersion pageVersion(const TFileItem& page);
+    static void setPageVersion(TFileItem& page, const TBuildVersion& v);
+    TFormResults* m_formResults = nullptr;
+    std::unique_ptr<TMainCompileState> m_compile;
 };
 
 /// The one main window while it exists (null before and after).

@@ -4,6 +4,7 @@
 // encodings, the page information file, the lists) live in the shell's page units.
 
 #include "UnitMain.h"
+#include "UnitResults.h"
 
 #include "FileInfo.h"
 #include "FileUtil.h"
@@ -346,6 +347,7 @@ void TMainForm::StorePageState() {
     page.Modified = m_editor->isModified();
     page.Lines = editorText();
     page.ResultsVisible = ResultsPanelVisible();
+    page.ResultsView = uint8_t(m_formResults->Face());
     page.ResultsHeight = ResultsPanelVisible() ? m_resultsPanel->height() : m_resultsHeight;
     page.StatusMessage = toStd(StatusText());
     page.StatusImage = StatusImageIndex();
@@ -393,6 +395,7 @@ void TMainForm::LoadPageState() {
         }
         m_editor->SendScintilla(Sci::SCI_SCROLLCARET);
 
+        LoadPageResults(page);
         // The results of a file that has none any more are reset.
         const bool hasResults = page.HasErrorFile();
         if (!hasResults) {

@@ -1,0 +1,565 @@
+// The main window's compile and program commands: "Compile" (F9), "Compile and Program" (F10),
+// "Program" and F11, the busy sign and cancelling while the front end runs, following a result
+// to its line, the per-file version number and its dialog, the results window's place in the
+// window, the Help menu's "Documents" and the About box's compiler lines.
+
+#include "UnitMainCompile.h"
+
+#include "FileUtil.h"
+#include "Process.h"
+#include "TextUtil.h"
+#include "TorvexApplication.h"
+#include "UnitAbout.h"
+#include "UnitMain.h"
+#include "UnitResults.h"
+#include "UnitVersionBuild.h"
+#include "cBuildVersion.h"
+#include "cCompiler.h"
+#include "cCompilerResults.h"
+#include "cDialogs.h"
+#include "cEditorOptions.h"
+#include "cFileItem.h"
+#include "cImages.h"
+#include "cProject.h"
+#include "cSymDatabase.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+/// The editor marker and indicator that paint the highlighted result line.
+constexpr int kHighlightMarker = 23;
+constexpr int kHighlightIndicator = 30;
+
+QString toQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
+std::string toStd(const QString& s) {
+    return s.toStdString();
+}
+
+/// While the compiler runs the window takes no input; Esc (anywhere) cancels the compilation
+/// and the Cancel button stays usable.
+class TCompileInputBlocker : public QObject {
+public:
+    TCompileInputBlocker(QWidget* allowed, std::function<void()> cancel, QObject* parent)
+        : QObject(parent), m_allowed(allowed), m_cancel(std::move(cancel)) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+                e->type() == QEvent::KeyPress)
+                m_cancel();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::Close:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick: {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && m_allowed && (w == m_allowed || m_allowed->isAncestorOf(w)))
+                return false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_allowed;
+    std::function<void()> m_cancel;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Building.
+
+void TMainForm::buildCompileCommands() {
+    m_compile = std::make_unique<TMainCompileState>();
+    TCompiler& compiler = *m_env.Compiler;
+    compiler.LoadPath();
+    compiler.SetIdleHandler([this](TConsole&) { compileIdle(); });
+
+    QAction* compile = addAction("Compile", "Compile", "compile", QKeySequence(Qt::Key_F9));
+    QAction* compileProgram = addAction("CompileAndProgram", "Compile and Program",
+                                        "compileprogram", QKeySequence(Qt::Key_F10));
+    QAction* program = addAction("Program", "Program", "program");
+    // F11 is not the "Program" button: it checks for the HEX file first.
+    QAction* programKey = addAction("ProgramKey", "Program", QString(), QKeySequence(Qt::Key_F11));
+    for (QAction* a : {compile, compileProgram, programKey})
+        a->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(programKey);
+    connect(compile, &QAction::triggered, this, [this] { SpeedCompileClick(); });
+    connect(compileProgram, &QAction::triggered, this, [this] { SpeedCompileAndProgramClick(); });
+    connect(program, &QAction::triggered, this, [this] { SpeedProgramClick(); });
+    connect(programKey, &QAction::triggered, this, [this] { ProgramKeyClick(); });
+    m_tbCompile->addAction(compile);
+    m_tbCompile->addAction(compileProgram);
+    m_tbCompile->addAction(program);
+    ResetCompileHints();
+
+    // The results window lives in the bottom panel for the life of the window.
+    m_formResults = new TFormResults(*m_env.Results, m_resultsBody);
+    SetResultsWindow(m_formResults);
+    m_formResults->OnItemClick = [this](const TResultsRow& row) { GotoResult(&row); };
+    m_formResults->OnToggle = [this] {
+        if (TFileItem* page = ActivePage())
+            page->ResultsView = uint8_t(m_formResults->Face());
+    };
+    m_formResults->OnVersionClick = [this] { ShowVersionDialog(); };
+    // "&Results..." has something to show only when the results window has.
+    connect(m_menuView, &QMenu::aboutToShow, this,
+            [this] { Action("ViewResults")->setEnabled(m_formResults->HasAnything()); });
+
+    // A Cancel button in the status bar, shown only while the compiler runs.
+    m_compile->CancelButton = new QToolButton(statusBar());
+    m_compile->CancelButton->setObjectName("ButtonCancelCompile");
+    m_compile->CancelButton->setText("Cancel");
+    m_compile->CancelButton->setToolTip("Cancel the compilation (Esc)");
+    m_compile->CancelButton->setAutoRaise(true);
+    m_compile->CancelButton->hide();
+    statusBar()->addPermanentWidget(m_compile->CancelButton);
+    connect(m_compile->CancelButton, &QToolButton::clicked, this, [this] { CancelCompile(); });
+
+    // The highlighted result line: its background by a marker, its text by an indicator.
+    m_editor->markerDefine(QsciScintilla::Background, kHighlightMarker);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, kHighlightIndicator,
+                            QsciScintillaBase::INDIC_TEXTFORE);
+    connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
+        // Moving the caret without scrolling ends the highlight; a jump that scrolls keeps it.
+        if (line == m_compile->HighlightCaretLine && index == m_compile->HighlightCaretIndex)
+            return;
+        m_compile->HighlightCaretLine = m_compile->HighlightCaretIndex = -1;
+        const int top = m_editor->firstVisibleLine();
+        if (m_compile->HighlightLine > 0 && top == m_compile->HighlightTop)
+            ClearHighlightLine();
+        m_compile->HighlightTop = top;
+    });
+    connect(this, &TMainForm::PageLoaded, this, [this] { ClearHighlightLine(); });
+}
+
+void TMainForm::ResetCompileHints() {
+    Action("Compile")->setToolTip("Compile Only (F9)");
+    Action("CompileAndProgram")->setToolTip("Compile and Program (F10)");
+    Action("Program")->setToolTip("Program (F11)");
+}
+
+TFormResults* TMainForm::FormResults() const {
+    return m_formResults;
+}
+bool TMainForm::Compiling() const {
+    return m_compile->Compiling;
+}
+int TMainForm::HighlightLine() const {
+    return m_compile->HighlightLine;
+}
+QColor TMainForm::HighlightBackground() const {
+    return m_compile->HighlightBackground;
+}
+QColor TMainForm::HighlightText() const {
+    return m_compile->HighlightText;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The results of the page shown.
+
+void TMainForm::LoadPageResults(TFileItem& page) {
+    m_formResults->LoadResults(page.FileName);
+    m_formResults->ShowPanel(page.ResultsView);
+    m_formResults->SetVersion(QString());
+    if (page.VersionEnabled)
+        m_formResults->SetVersion(toQ(pageVersion(page).Text()));
+    ResetCompileHints();
+}
+
+TBuildVersion TMainForm::pageVersion(const TFileItem& page) {
+    return TBuildVersion{page.VersionEnabled, page.VersionRollover, page.VersionMajor,
+                         page.VersionMinor,   page.VersionRelease,  page.VersionBuild};
+}
+
+void TMainForm::setPageVersion(TFileItem& page, const TBuildVersion& v) {
+    page.VersionEnabled = v.Enabled;
+    page.VersionMajor = v.Major;
+    page.VersionMinor = v.Minor;
+    page.VersionRelease = v.Release;
+    page.VersionBuild = v.Build;
+}
+
+void TMainForm::ShowResultsPanel(int view) {
+    m_formResults->ShowPanel(view);
+    if (!ResultsPanelVisible() && m_formResults->HasAnything())
+        showResultsPanelFrame();
+    m_editor->setFocus();
+}
+
+void TMainForm::PopViewResultsClick() {
+    if (ResultsPanelVisible())
+        HideResultsPanel();
+    else if (TFileItem* page = ActivePage())
+        ShowResultsPanel(page->ResultsView);
+}
+
+void TMainForm::PopToggleViewClick() {
+    TFileItem* page = ActivePage();
+    if (ResultsPanelVisible()) {
+        m_formResults->Toggle();
+        if (page)
+            page->ResultsView = uint8_t(m_formResults->Face());
+    } else if (page && m_formResults->HasAnything()) {
+        ShowResultsPanel(page->ResultsView);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compiling.
+
+void TMainForm::compileIdle() {
+    // The busy sign blinks, and the window keeps painting and hears Esc and Cancel.
+    m_compile->BlinkOn = !m_compile->BlinkOn;
+    m_statusIcon[0]->setPixmap(StatusImage(m_compile->BlinkOn ? 1 : 0));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+
+void TMainForm::CancelCompile() {
+    if (m_compile->Compiling)
+        m_env.Compiler->Console.Cancel();
+}
+
+void TMainForm::setCompileInputBlocked(bool blocked) {
+    m_compile->Compiling = blocked;
+    menuBar()->setEnabled(!blocked);
+    for (QToolBar* tb : findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        tb->setEnabled(!blocked);
+    m_vsplit->setEnabled(!blocked);
+    m_compile->CancelButton->setVisible(blocked);
+    if (blocked) {
+        m_compile->BlinkOn = true;
+        m_compile->InputBlocker = new TCompileInputBlocker(
+            m_compile->CancelButton, [this] { CancelCompile(); }, this);
+        qApp->installEventFilter(m_compile->InputBlocker);
+    } else {
+        delete m_compile->InputBlocker;
+        m_compile->InputBlocker = nullptr;
+        m_editor->setFocus();
+    }
+}
+
+bool TMainForm::Compile(bool /*saveAll*/) {
+    if (m_compile->Compiling)
+        return false;
+    TFileItem* page = ActivePage();
+    // 1. An untitled page is given a name first.
+    if (page && page->FileName == "Untitled.bas" && !DoFileSaveAs(page))
+        return false;
+    // 2. Files changed by other programs are read again.
+    CheckAllPagesReload();
+    // 3. The compiler installation.
+    TCompiler& compiler = *m_env.Compiler;
+    if (!compiler.FrontEndExists() && !compiler.LocateInstalled()) {
+        ShowMessageDialog("Unable to locate compiler", TMsgDlgType::Information, mbOK);
+        return false;
+    }
+    UpdateCaption();
+    // 4. Every page is saved.
+    if (!DoFileSaveAll())
+        return false;
+    // 6. There must be a file to compile.
+    page = ActivePage();
+    if (!page || !plat::fileExists(page->FileName)) {
+        statusBar()->repaint();
+        return false;
+    }
+    // 7. The busy state.
+    SetStatus("Compiling, please wait...", 1);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!EditorOptions().FullSummary)
+        HideResultsPanel();
+    m_editor->repaint();
+    statusBar()->repaint();
+    // 8. The project file carries the environment's device and oscillator.
+    m_env.Project->SourceFile = page->FileName;
+    m_env.Project->Write(SymDatabase());
+    // 9. The window takes no input until the compiler has finished.
+    setCompileInputBlocked(true);
+
+    const std::string fileName = page->FileName;
+    TCompilerResults& results = *m_env.Results;
+    bool result = false;
+    const bool ran = compiler.Compile(fileName);
+    page = ActivePage();
+    if (ran) {
+        // 12. No errors.
+        setCompileInputBlocked(false);
+        m_formResults->RefreshList();
+        if (results.HasUsage() && page) {
+            IncrementVersion(page);
+            m_formResults->SetVersion(QString());
+            if (page->VersionEnabled)
+                m_formResults->SetVersion(toQ(pageVersion(*page).Text()));
+        }
+        if (results.HasWarnings)
+            ShowResultsPanel(0);
+        else if (EditorOptions().FullSummary && results.HasUsage())
+            ShowResultsPanel(1);
+        if (results.HasUsage()) {
+            result = true;
+            SetStatus("Success : " + m_formResults->UsageSummary(), results.HasWarnings ? 2 : 0);
+            if (EditorOptions().ClearUndo) {
+                m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+                UpdateEditCommands();
+            }
+            repaint();
+        } else {
+            SetStatus("Ready", 0);
+        }
+    } else {
+        // 13. Errors: each include file named in them carries the results too.
+        results.CopyToIncludes();
+        setCompileInputBlocked(false);
+        m_formResults->LoadResults(fileName);
+        ShowResultsPanel(0);
+        SetStatus("Compilation errors", 3);
+    }
+    // 14.
+    if (results.Cancelled) {
+        HideResultsPanel();
+        SetStatus("Compilation cancelled", 0);
+    } else if (!result && EditorOptions().AutoError) {
+        std::optional<TResultsRow> first = m_formResults->FirstError();
+        const QString status = StatusText();
+        const int image = StatusImageIndex();
+        GotoResult(first ? &*first : nullptr);
+        // The page of an include file shows the outcome of this compilation too, not the
+        // "Ready" of a page that was just opened.
+        if (StatusText() != status || StatusImageIndex() != image)
+            SetStatus(status, image);
+        ShowResultsPanel(0);
+    }
+    QApplication::restoreOverrideCursor();
+    if ((page = ActivePage())) {
+        page->ResultsView = uint8_t(m_formResults->Face());
+        StorePageState();
+        WritePageInfo(page);
+    }
+    statusBar()->repaint();
+    return result;
+}
+
+void TMainForm::IncrementVersion(TFileItem* page) {
+    if (!page)
+        return;
+    TBuildVersion v = pageVersion(*page);
+    v.Increment();
+    setPageVersion(*page, v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programming.
+
+void TMainForm::SetProgrammerLauncher(
+    std::function<void(const QString& hexFile, const QString& device)> launcher) {
+    m_compile->ProgrammerLauncher = std::move(launcher);
+}
+
+void TMainForm::LaunchProgrammer(const QString& hexFile, const QString& device) {
+    if (m_compile->ProgrammerLauncher) {
+        m_compile->ProgrammerLauncher(hexFile, device);
+        return;
+    }
+    // Without a HEX file there is nothing to program, and nothing is said.
+    if (!plat::fileExists(toStd(hexFile)))
+        return;
+    SetStatus(kNoProgrammerText, 3);
+}
+
+QString TMainForm::ActiveHexFile() const {
+    TFileItem* page = ActivePage();
+    return page ? toQ(DerivedFileName(page->FileName, ".hex")) : QString();
+}
+
+void TMainForm::ProgramActive(const QString& device) {
+    if (ActivePage())
+        LaunchProgrammer(ActiveHexFile(), device);
+}
+
+void TMainForm::AskCompileThenProgram() {
+    TFileItem* page = ActivePage();
+    if (!page)
+        return;
+    const QString hexName = toQ(plat::extractFileName(toStd(ActiveHexFile())));
+    const QString text = "Torvex IDE is unable to locate '" + hexName +
+                         "'. Do you want to compile and assemble '" + toQ(page->ShortName) +
+                         "' now?";
+    if (ShowMessageDialog(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+        return;
+    if (Compile(true))
+        ProgramActive(toQ(SymDatabase().Device));
+}
+
+void TMainForm::SpeedCompileClick() {
+    Compile(true);
+}
+
+void TMainForm::SpeedCompileAndProgramClick() {
+    if (Compile(true))
+        ProgramActive(toQ(SymDatabase().Device));
+}
+
+void TMainForm::SpeedProgramClick() {
+    ProgramActive(toQ(SymDatabase().Device));
+}
+
+void TMainForm::ProgramKeyClick() {
+    if (!ActivePage())
+        return;
+    // The symbol database holds the device of the page shown (from its outline).
+    if (plat::fileExists(toStd(ActiveHexFile())))
+        LaunchProgrammer(ActiveHexFile(), toQ(SymDatabase().Device));
+    else
+        AskCompileThenProgram();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following a result.
+
+void TMainForm::GotoResult(const TResultsRow* item) {
+    if (!item)
+        return;
+    const std::string file = toStd(item->FileName);
+    if (file.empty() || !plat::fileExists(file))
+        return;
+    if (!plat::iequals(file, toStd(ActiveFileName()))) {
+        pushPageHistory();
+        AddToFileHistory(item->FileName);
+    }
+    if (!ActivatePageByName(item->FileName)) {
+        StorePageState();
+        NewPage(item->FileName, false);
+    }
+    if (item->Line < 0)
+        return;
+    const int line = std::max(item->Line - 1, 0);
+    m_editor->setCursorPosition(line, 0);
+    m_editor->setFirstVisibleLine(line);
+    SetHighlightLine(item->Line, item->LineColor, item->LineTextColor);
+    m_editor->setFocus();
+    TFileItem* page = ActivePage();
+    if (page && page->HasErrorFile() && page->ResultsView == 0)
+        ShowResultsPanel(0);
+}
+
+void TMainForm::SetHighlightLine(int line, const QColor& background, const QColor& text) {
+    ClearHighlightLine();
+    m_compile->HighlightLine = line;
+    m_compile->HighlightBackground = background;
+    m_compile->HighlightText = text;
+    m_compile->HighlightTop = m_editor->firstVisibleLine();
+    m_editor->getCursorPosition(&m_compile->HighlightCaretLine, &m_compile->HighlightCaretIndex);
+    if (line <= 0 || line > m_editor->lines())
+        return;
+    m_editor->setMarkerBackgroundColor(background, kHighlightMarker);
+    m_editor->markerAdd(line - 1, kHighlightMarker);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, kHighlightIndicator, text);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    const long start = m_editor->positionFromLineIndex(line - 1, 0);
+    const long end = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line - 1);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start, end - start);
+}
+
+void TMainForm::ClearHighlightLine() {
+    m_editor->markerDeleteAll(kHighlightMarker);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0,
+                            m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    m_compile->HighlightLine = 0;
+    m_compile->HighlightBackground = QColor(0x80, 0x00, 0x00);
+    m_compile->HighlightText = QColor(0xFF, 0xFF, 0xFF);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The version dialog.
+
+void TMainForm::ShowVersionDialog() {
+    TFileItem* page = ActivePage();
+    if (!page)
+        return;
+    TFormBuildVersion dlg(this);
+    dlg.SetVersion(pageVersion(*page));
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    // The page may have gone while the dialog was open.
+    if ((page = ActivePage()) == nullptr)
+        return;
+    setPageVersion(*page, dlg.Version());
+    m_formResults->SetVersion(QString());
+    if (page->VersionEnabled)
+        m_formResults->SetVersion(toQ(pageVersion(*page).Text()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Help menu's documents and the About box's compiler lines.
+
+void TMainForm::FillDocumentsMenu() {
+    m_menuDocuments->clear();
+    m_menuDocuments->setEnabled(false);
+    const std::string& folder = m_env.Compiler->CompilerPath;
+    if (folder.empty())
+        return;
+    std::string docs;
+    for (const auto& e : plat::listDir(folder))
+        if (e.isDir && plat::iequals(e.name, "Docs"))
+            docs = plat::joinPath(folder, e.name);
+    if (docs.empty())
+        return;
+    for (const auto& e : plat::listDir(docs)) {
+        if (e.isDir)
+            continue;
+        const std::string path = plat::joinPath(docs, e.name);
+        const std::string ext = plat::extractFileExt(e.name);
+        QString caption = toQ(e.name.substr(0, e.name.size() - ext.size()));
+        QAction* a = m_menuDocuments->addAction(caption.replace("&", "&&"));
+        a->setStatusTip(toQ(path));
+        a->setToolTip(toQ(path));
+        connect(a, &QAction::triggered, this, [path] { plat::openWithSystem(path); });
+    }
+    m_menuDocuments->setEnabled(!m_menuDocuments->isEmpty());
+}
+
+void TMainForm::FillAboutCompilerInfo(TFormAbout& about) const {
+    TFormAbout::CompilerInfo info;
+    const TCompiler& compiler = *m_env.Compiler;
+    info.installed = compiler.FrontEndExists();
+    if (info.installed) {
+        info.productName = toQ(compiler.CompilerProductName(1));
+        info.legalText = toQ(compiler.CompilerLegalText(1));
+        info.frontEndVersion = toQ(compiler.FrontEndVersion());
+        for (int i = 0; i < 4; ++i) {
+            std::string v = compiler.CompilerVersion(i);
+            if (!v.empty())
+                info.compilerVersions << toQ(v);
+        }
+    }
+    about.SetCompilerInfo(info);
+}

@@ -1,0 +1,396 @@
+// The compile and program commands on a real main window (offscreen): F9, F10 and F11 run the
+// front end as a real child process, the results come back into the status bar, the results
+// window and the editor.
+
+#include "CompilerTestSupport.h"
+#include "FileUtil.h"
+#include "QtTestSupport.h"
+#include "SettingsStore.h"
+#include "TestSupport.h"
+#include "TextUtil.h"
+#include "TorvexApplication.h"
+#include "UnitAbout.h"
+#include "UnitMain.h"
+#include "UnitMainCompile.h"
+#include "UnitResults.h"
+#include "UnitVersionBuild.h"
+#include "cCompiler.h"
+#include "cCompilerResults.h"
+#include "cDialogs.h"
+#include "cEditorOptions.h"
+#include "cFileItem.h"
+#include "cSymDatabase.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QToolButton>
+#include <Qsci/qsciscintilla.h>
+#include <cstdlib>
+#include <deque>
+#include <gtest/gtest.h>
+
+using compiler_test::makeCompilerFolder;
+using compiler_test::setScript;
+using testing_support::qtApp;
+using testing_support::slurp;
+using testing_support::TempDir;
+using testing_support::waitFor;
+
+namespace {
+
+/// Answers the message boxes in order and records their texts.
+struct Prompts {
+    std::deque<int> answers;
+    QStringList texts;
+    Prompts() {
+        SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {
+            texts << text;
+            if (answers.empty())
+                return int(mrCancel);
+            int a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+    ~Prompts() { SetMessageDialogHandler({}); }
+};
+
+/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
+void shot(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
+        w.grab().save(QString(dir) + "/" + name + ".png");
+}
+
+std::string lines(int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i)
+        s += "' line " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+class MainCompile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        plat::removeFile(TSettingsStore::CurrentUser().FileName());
+        TSettingsStore::ResetCurrentUser();
+        compilerFolder = makeCompilerFolder(t.file("Compiler"), "");
+        plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n");
+        plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
+                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+        source = t.write("Work/Prog.bas", "include \"inc/lcd.inc\"\r\n" + lines(40));
+        include = t.write("Work/Inc/LCD.inc", lines(80));
+        main = std::make_unique<TMainForm>(env);
+        main->resize(1000, 700);
+        main->show();
+        // The keys are the window's shortcuts: the window must be the active one.
+        main->activateWindow();
+        QApplication::setActiveWindow(main.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        env.Compiler->SetCompilerPath(compilerFolder);
+        main->OpenFile(QString::fromStdString(source));
+    }
+    void TearDown() override {
+        main.reset();
+        TSettingsStore::ResetCurrentUser();
+    }
+    void succeedScript(const std::string& extra = "") {
+        setScript(compilerFolder,
+                  "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n" + extra);
+    }
+    TFileItem& page() { return *main->ActivePage(); }
+    void pressKey(Qt::Key key) {
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(main->Editor(), key);
+    }
+
+    TempDir t;
+    std::string compilerFolder, source, include;
+    TEnvironment env;
+    std::unique_ptr<TMainForm> main;
+};
+
+} // namespace
+
+TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
+    SymDatabase().Override = true;
+    SymDatabase().Device = "16F877";
+    SymDatabase().Osc = 20;
+    succeedScript();
+    ASSERT_EQ(page().VersionBuild, 0);
+    emit main->MenuView()->aboutToShow();
+    EXPECT_FALSE(main->Action("ViewResults")->isEnabled()); // nothing to show yet
+    pressKey(Qt::Key_F9);
+    emit main->MenuView()->aboutToShow();
+    EXPECT_TRUE(main->Action("ViewResults")->isEnabled());
+    EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
+    EXPECT_EQ(main->StatusImageIndex(), 0);
+    EXPECT_EQ(page().VersionBuild, 1);
+    EXPECT_FALSE(main->Compiling());
+    EXPECT_TRUE(main->menuBar()->isEnabled());
+    // FullSummary is on by default: the summary opens.
+    EXPECT_TRUE(main->ResultsPanelVisible());
+    EXPECT_EQ(main->FormResults()->Face(), 1);
+    EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 0.0.0.1");
+    EXPECT_EQ(main->FormResults()->TitleText(),
+              "Compilation Success for Target Device 16F877 (20 MHz)");
+    // The front end got the full path; the project file was written beside the source.
+    EXPECT_NE(slurp(plat::joinPath(compilerFolder, "frontend.args")).find("arg=" + source + "\n"),
+              std::string::npos);
+    EXPECT_EQ(slurp(t.file("Work/Prog.tvp")),
+              "' *** TORVEX IDE Project File ***\r\n\r\nDEVICE = 16F877\r\nXTAL   = 20\r\n");
+    // The page information records the outcome.
+    EXPECT_NE(slurp(t.file("Work/Prog.zni")).find("Build=1"), std::string::npos);
+    QTest::qWait(400); // the bars have grown
+    shot(*main, "compile-success");
+
+    // Without version numbering the build number stays.
+    page().VersionEnabled = false;
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(page().VersionBuild, 1);
+    EXPECT_EQ(main->FormResults()->VersionLabelText(), "No version information (click to enable)");
+    SymDatabase().Override = false;
+}
+
+TEST_F(MainCompile, WarningsOpenTheMessageList) {
+    plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"),
+                    "16F877,1024,45,20\r\nwarning at line [3] in file [" +
+                        plat::toLowerAscii(source) + "] *** unused ***\r\n");
+    succeedScript();
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
+    EXPECT_EQ(main->StatusImageIndex(), 2);
+    EXPECT_TRUE(main->ResultsPanelVisible());
+    EXPECT_EQ(main->FormResults()->Face(), 0);
+    EXPECT_TRUE(main->FormResults()->CanToggle());
+}
+
+TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
+    const std::string lowerInclude = plat::toLowerAscii(include);
+    setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [45] In file [" + lowerInclude +
+                                  "] *** Undefined symbol! ***\\r\\nWarning at Line [2] In file [" +
+                                  plat::toLowerAscii(source) + "] Unused\\r\\n\nexit 1\n");
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(main->StatusText(), "Compilation errors");
+    EXPECT_EQ(main->StatusImageIndex(), 3);
+    EXPECT_TRUE(main->ResultsPanelVisible());
+    EXPECT_EQ(main->FormResults()->Face(), 0);
+    EXPECT_EQ(main->FormResults()->RowCount(), 2);
+    // AutoError: the include file (not open before) is shown at its line, highlighted.
+    EXPECT_EQ(main->ActiveFileName().toStdString(), include);
+    int line = -1, index = -1;
+    main->Editor()->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 44);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(main->Editor()->firstVisibleLine(), 44);
+    EXPECT_EQ(main->HighlightLine(), 45);
+    EXPECT_EQ(main->HighlightBackground(), QColor(128, 0, 0));
+    EXPECT_EQ(main->HighlightText(), QColor(255, 255, 255));
+    EXPECT_NE(main->Editor()->markersAtLine(44), 0u);
+    // The include file carries the results, so opening it shows the same messages.
+    EXPECT_EQ(slurp(t.file("Work/Inc/LCD.tde")), slurp(t.file("Work/Prog.tde")));
+    EXPECT_EQ(main->FormResults()->RowCount(), 2);
+    shot(*main, "compile-failure");
+
+    // Moving the caret without scrolling ends the highlight.
+    main->Editor()->setCursorPosition(45, 0);
+    EXPECT_TRUE(waitFor([&] { return main->HighlightLine() == 0; }, 5000));
+    EXPECT_EQ(main->Editor()->markersAtLine(44), 0u);
+
+    // Following the warning row goes back to the source's line 2.
+    main->FormResults()->OnItemClick(main->FormResults()->Row(1));
+    EXPECT_EQ(main->ActiveFileName().toStdString(), source);
+    EXPECT_EQ(main->HighlightLine(), 2);
+    EXPECT_EQ(main->HighlightBackground(), QColor(255, 255, 0));
+}
+
+TEST_F(MainCompile, WithoutAutoErrorTheSourceStays) {
+    EditorOptions().AutoError = false;
+    setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [45] In file [" +
+                                  plat::toLowerAscii(include) + "] *** x ***\\r\\n\nexit 1\n");
+    pressKey(Qt::Key_F9);
+    EditorOptions().AutoError = true;
+    EXPECT_EQ(main->StatusText(), "Compilation errors");
+    EXPECT_EQ(main->ActiveFileName().toStdString(), source);
+    EXPECT_EQ(main->HighlightLine(), 0);
+}
+
+TEST_F(MainCompile, CrashedFrontEndNeverReportsTheOldSuccess) {
+    // A good build earlier left its results and HEX file.
+    t.write("Work/Prog.tde", "16F877,1024,45,20\r\n");
+    t.write("Work/Prog.hex", ":00000001FF\r\n");
+    int launches = 0;
+    main->SetProgrammerLauncher([&](const QString&, const QString&) { ++launches; });
+    setScript(compilerFolder, "print giving up\ncrash\n");
+    pressKey(Qt::Key_F10);
+    EXPECT_EQ(main->StatusText(), "Compilation errors");
+    EXPECT_EQ(launches, 0);
+    ASSERT_GE(main->FormResults()->RowCount(), 1);
+    EXPECT_TRUE(main->FormResults()->Row(0).Text.contains("stopped abnormally"));
+}
+
+TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
+    setScript(compilerFolder, "hang\n");
+    bool sawBusy = false, blockedWhileBusy = false;
+    QTimer::singleShot(700, [&] {
+        sawBusy = main->Compiling() && main->StatusText() == "Compiling, please wait...";
+        blockedWhileBusy = !main->menuBar()->isEnabled();
+        // Typing does nothing while the window waits; Esc cancels.
+        QTest::keyClick(main->Editor(), Qt::Key_A);
+        QTest::keyClick(main->Editor(), Qt::Key_Escape);
+    });
+    const std::string before = main->Editor()->text().toStdString();
+    pressKey(Qt::Key_F9);
+    EXPECT_TRUE(sawBusy);
+    EXPECT_TRUE(blockedWhileBusy);
+    EXPECT_EQ(main->StatusText(), "Compilation cancelled");
+    EXPECT_EQ(main->StatusImageIndex(), 0);
+    EXPECT_FALSE(main->ResultsPanelVisible());
+    EXPECT_FALSE(main->Compiling());
+    EXPECT_TRUE(main->menuBar()->isEnabled());
+    EXPECT_EQ(main->Editor()->text().toStdString(), before);
+}
+
+TEST_F(MainCompile, HungCompilerIsCancelledWithTheButton) {
+    setScript(compilerFolder, "hang\n");
+    QTimer::singleShot(700, [&] {
+        auto* button = main->findChild<QToolButton*>("ButtonCancelCompile");
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(main->StatusText(), "Compilation cancelled");
+    EXPECT_FALSE(main->findChild<QToolButton*>("ButtonCancelCompile")->isVisible());
+}
+
+TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
+    Prompts prompts;
+    env.Compiler->SetCompilerPath(t.path()); // a folder without a front end
+    plat::removeFile(plat::joinPath(compilerFolder, "tvplus"));
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(prompts.texts, QStringList{"Unable to locate compiler"});
+    EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tvp")));
+    EXPECT_EQ(main->StatusText(), "Ready");
+}
+
+TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
+    succeedScript();
+    // Until programmers are set up, the user is told so honestly.
+    pressKey(Qt::Key_F10);
+    EXPECT_EQ(main->StatusText(), kNoProgrammerText);
+    std::vector<std::pair<QString, QString>> launched;
+    main->SetProgrammerLauncher(
+        [&](const QString& hex, const QString& device) { launched.emplace_back(hex, device); });
+    SymDatabase().Device = "16F628A";
+    pressKey(Qt::Key_F10);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].first.toStdString(), t.file("Work/Prog.hex"));
+    EXPECT_EQ(launched[0].second, "16F628A");
+    // F11 with a HEX file programs at once.
+    pressKey(Qt::Key_F11);
+    EXPECT_EQ(launched.size(), 2u);
+}
+
+TEST_F(MainCompile, F11WithoutHexFileAsksToCompileFirst) {
+    Prompts prompts;
+    std::vector<QString> launched;
+    main->SetProgrammerLauncher(
+        [&](const QString& hex, const QString&) { launched.push_back(hex); });
+    succeedScript();
+    prompts.answers = {mrNo};
+    pressKey(Qt::Key_F11);
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_EQ(prompts.texts[0], "Torvex IDE is unable to locate 'Prog.hex'. Do you want to compile "
+                                "and assemble 'Prog.bas' now?");
+    EXPECT_TRUE(launched.empty());
+    EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tde")));
+    prompts.answers = {mrYes};
+    pressKey(Qt::Key_F11);
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].toStdString(), t.file("Work/Prog.hex"));
+    // "Program" without a HEX file starts nothing and says nothing.
+    plat::removeFile(t.file("Work/Prog.hex"));
+    main->SetProgrammerLauncher({});
+    main->SetStatus("Ready", 0);
+    main->SpeedProgramClick();
+    EXPECT_EQ(main->StatusText(), "Ready");
+}
+
+TEST_F(MainCompile, VersionDialogFromTheSummary) {
+    succeedScript();
+    pressKey(Qt::Key_F9);
+    ASSERT_EQ(page().VersionBuild, 1);
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<TFormBuildVersion*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->Box(0)->setText("2");
+        dlg->Box(3)->setText("300");
+        dlg->OkClick();
+    });
+    main->FormResults()->OnVersionClick();
+    EXPECT_EQ(page().VersionMajor, 2);
+    EXPECT_EQ(page().VersionBuild, 255);
+    EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 2.0.0.255");
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 2.0.1.0");
+}
+
+TEST_F(MainCompile, ResultsFollowThePageShown) {
+    setScript(compilerFolder, "write .tde ERROR\\r\\nbroken\\r\\n\nexit 1\n");
+    EditorOptions().AutoError = false;
+    pressKey(Qt::Key_F9);
+    EditorOptions().AutoError = true;
+    EXPECT_EQ(main->FormResults()->RowCount(), 1);
+    const std::string other = t.write("Work/other.bas", "x\r\n");
+    main->OpenFile(QString::fromStdString(other));
+    EXPECT_EQ(main->FormResults()->RowCount(), 0);
+    EXPECT_EQ(main->StatusText(), "Ready");
+    main->OpenFile(QString::fromStdString(source));
+    EXPECT_EQ(main->FormResults()->RowCount(), 1);
+    EXPECT_EQ(main->StatusText(), "Compilation errors");
+}
+
+TEST_F(MainCompile, DocumentsMenuAndAboutBoxLines) {
+    QMenu* docs = main->findChild<QMenu*>("MenuDocuments");
+    ASSERT_NE(docs, nullptr);
+    emit main->MenuHelp()->aboutToShow();
+    EXPECT_FALSE(docs->isEnabled());
+    plat::createDirs(plat::joinPath(compilerFolder, "Docs/old"));
+    plat::writeFile(plat::joinPath(compilerFolder, "Docs/Manual.pdf"), "%PDF");
+    plat::writeFile(plat::joinPath(compilerFolder, "Docs/read me.txt"), "x");
+    emit main->MenuHelp()->aboutToShow();
+    EXPECT_TRUE(docs->isEnabled());
+    QStringList captions;
+    for (QAction* a : docs->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Manual", "read me"}));
+    EXPECT_EQ(docs->actions()[0]->toolTip().toStdString(),
+              plat::joinPath(compilerFolder, "Docs/Manual.pdf"));
+
+    makeCompilerFolder(compilerFolder, "", {"tvplus", "app", "app_2"});
+    TFormAbout about;
+    main->FillAboutCompilerInfo(about);
+    EXPECT_EQ(about.CompilerVersionText(), "Compiler version 2.1.0.7, 2.1.0.7");
+    env.Compiler->SetCompilerPath(t.path());
+    env.Compiler->FrontEndName = "none";
+    main->FillAboutCompilerInfo(about);
+    EXPECT_EQ(about.CompilerVersionText(), "TORVEX COMPILER IS NOT INSTALLED");
+}
+
+TEST_F(MainCompile, BundledCompilerBuildsTheBlinkSample) {
+    const std::string bin = testing_support::binDir();
+    if (!plat::fileExists(plat::joinPath(bin, "tvplus")) ||
+        !plat::fileExists(plat::joinPath(bin, "app")))
+        GTEST_SKIP() << "the bundled compiler is not built";
+    env.Compiler->SetCompilerPath(bin);
+    const std::string blink = t.write(
+        "Samples/blink.bas", slurp(testing_support::sourceDir() + "/data/samples/blink.bas"));
+    main->OpenFile(QString::fromStdString(blink));
+    pressKey(Qt::Key_F9);
+    EXPECT_TRUE(main->StatusText().startsWith("Success : ")) << main->StatusText().toStdString();
+    EXPECT_TRUE(plat::fileExists(t.file("Samples/blink.hex")));
+    EXPECT_TRUE(main->FormResults()->TitleText().contains("16F877A"));
+}
