@@ -6,7 +6,9 @@
 namespace plat {
 
 namespace {
-int64_t nanos(const timespec& t) { return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec; }
+int64_t nanos(const timespec& t) {
+    return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
 } // namespace
 
 std::optional<FileStatus> fileStatus(const std::string& path) {

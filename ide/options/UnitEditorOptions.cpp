@@ -8,7 +8,6 @@
 #include "cHelp.h"
 #include "cSymDatabase.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -43,8 +43,7 @@ const BoolSetting kEnvironmentChecks[] = {
     {"AutoError", "Automatically jump to first compilation error", &TEditorSettings::AutoError},
     {"OpenLastFile", "Open last file(s) when application starts", &TEditorSettings::OpenLastFile},
     {"ClearUndo", "Clear undo history after successful compile", &TEditorSettings::ClearUndo},
-    {"FullSummary", "Display full summary after successful compile",
-     &TEditorSettings::FullSummary},
+    {"FullSummary", "Display full summary after successful compile", &TEditorSettings::FullSummary},
     {"FullTitleFilename", "Display full filename path in application title bar",
      &TEditorSettings::FullTitleFilename},
     {"FileChangePrompt", "Prompt if file reload required", &TEditorSettings::FileChangePrompt},
@@ -68,9 +67,9 @@ const BoolSetting kOtherChecks[] = {
 };
 
 const char* const kSampleLines[] = {
-    "' sample comment", "include \"program.bas\"", "device 16F877", "xtal = 20",
-    "dim MyVar as byte", "dim LED as PORTB.2", "high LED", "MyVar = 255", "MyVar = $FF",
-    "MyVar = %11111111", "Movlw 0", "Movwf MyVar",
+    "' sample comment",  "include \"program.bas\"", "device 16F877", "xtal = 20",
+    "dim MyVar as byte", "dim LED as PORTB.2",      "high LED",      "MyVar = 255",
+    "MyVar = $FF",       "MyVar = %11111111",       "Movlw 0",       "Movwf MyVar",
 };
 
 /// The keyword formatting values of the radio buttons, in their order on the page.
@@ -95,7 +94,9 @@ template <typename F> void forEachBoolSetting(F f) {
         f(b);
 }
 
-QColor qColor(TColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QColor qColor(TColorRef c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
 
 QIcon swatch(TColorRef c) {
     QPixmap pm(16, 12);
@@ -134,9 +135,8 @@ TFormEditorOptions::TFormEditorOptions(TEditorOptions& options, TSymDatabase& db
     m_pages->addTab(buildHeader(), "Program Header");
     m_pages->addTab(buildOnlineUpdate(), "Online Updating");
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                             QDialogButtonBox::Help,
-                                         this);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { helpClick(); });
@@ -170,7 +170,8 @@ QWidget* TFormEditorOptions::buildGeneral() {
     gutterRow->addWidget(check(editor, "ShowRightGutter", "Show right gutter at"));
     m_rightGutterWidth = new QSpinBox(editor);
     m_rightGutterWidth->setObjectName("RightGutterWidth");
-    m_rightGutterWidth->setRange(TEditorSettings::kRightGutterMin, TEditorSettings::kRightGutterMax);
+    m_rightGutterWidth->setRange(TEditorSettings::kRightGutterMin,
+                                 TEditorSettings::kRightGutterMax);
     gutterRow->addWidget(m_rightGutterWidth);
     gutterRow->addStretch(1);
     el->addLayout(gutterRow);
@@ -462,7 +463,9 @@ void TFormEditorOptions::sampleFontChanged() {
     refreshHeaderPreview();
 }
 
-QString TFormEditorOptions::HeaderPreviewText() const { return m_headerPreview->toPlainText(); }
+QString TFormEditorOptions::HeaderPreviewText() const {
+    return m_headerPreview->toPlainText();
+}
 
 void TFormEditorOptions::refreshHeaderPreview() {
     TFileHeaderValues v;

@@ -38,10 +38,13 @@ const std::vector<TOptionsAttribute> kAttributes = {
 
 /// The order in which the highlighter values are read and written.
 const char* const kStoreOrder[] = {
-    "Comment",      "Declare",           "DeviceName", "Identifier", "KeywordASM",
-    "KeywordTorvex", "KeywordUser",      "KeywordImportant", "KeywordMacroParam", "Number",
-    "NumberHEX",    "NumberBIN",         "SFR",        "SFRBitname", "String",
-    "Symbol",       "InternalVar",       "Preprocessor", "MacroDefine",
+    "Comment",     "Declare",          "DeviceName",
+    "Identifier",  "KeywordASM",       "KeywordTorvex",
+    "KeywordUser", "KeywordImportant", "KeywordMacroParam",
+    "Number",      "NumberHEX",        "NumberBIN",
+    "SFR",         "SFRBitname",       "String",
+    "Symbol",      "InternalVar",      "Preprocessor",
+    "MacroDefine",
 };
 
 void readBool(const TSettingsStore& s, const char* name, bool& v) {
@@ -62,7 +65,9 @@ void readNotice(const TSettingsStore& s, const char* name, std::string& v) {
 
 } // namespace
 
-const std::vector<TOptionsAttribute>& OptionsAttributes() { return kAttributes; }
+const std::vector<TOptionsAttribute>& OptionsAttributes() {
+    return kAttributes;
+}
 
 std::string StyleText(uint8_t style) {
     std::string s;
@@ -109,7 +114,9 @@ int32_t NormalisedConnectionMode(int32_t mode) {
     return mode == kConnectionDialUp || mode == kConnectionLan ? mode : kConnectionManual;
 }
 
-TEditorOptions::TEditorOptions() { SetDefaults(); }
+TEditorOptions::TEditorOptions() {
+    SetDefaults();
+}
 
 void TEditorOptions::SetDefaults() {
     static_cast<TEditorSettings&>(*this) = TEditorSettings();

@@ -111,7 +111,9 @@ public:
     void SaveToRegistry(TSettingsStore& store) const;
 
     /// The attribute of an entry of OptionsAttributes().
-    TSynHighlighterAttributes& Attribute(const TOptionsAttribute& a) { return *(Highlighter.*a.Attr); }
+    TSynHighlighterAttributes& Attribute(const TOptionsAttribute& a) {
+        return *(Highlighter.*a.Attr);
+    }
     const TSynHighlighterAttributes& Attribute(const TOptionsAttribute& a) const {
         return *(Highlighter.*a.Attr);
     }

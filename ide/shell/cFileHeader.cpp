@@ -16,8 +16,8 @@ std::vector<std::string> FileHeaderLines(const TFileHeaderValues& v) {
         stars,
         "'*  Name    : " + padded(plat::toUpperAscii(v.FileName)) + "*",
         "'*  Author  : " + padded(v.Author) + "*",
-        "'*  Notice  : " +
-            padded("Copyright (c) " + std::to_string(v.Year) + " " + v.Copyright) + "*",
+        "'*  Notice  : " + padded("Copyright (c) " + std::to_string(v.Year) + " " + v.Copyright) +
+            "*",
         "'*          : All Rights Reserved                               *",
         "'*  Date    : " + padded(v.Date) + "*",
         "'*  Version : " + padded("1.0") + "*",

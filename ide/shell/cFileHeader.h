@@ -6,11 +6,11 @@
 #include <vector>
 
 struct TFileHeaderValues {
-    std::string FileName;  ///< shown in upper case
+    std::string FileName; ///< shown in upper case
     std::string Author;
     std::string Copyright; ///< the notice reads "Copyright (c) " + year + " " + this
     int Year = 2000;
-    std::string Date;      ///< already in the user's short date format
+    std::string Date; ///< already in the user's short date format
 };
 
 /// The ten comment lines, without line ends.

@@ -122,8 +122,8 @@ void TFileItem::ReadPageInfo() {
 }
 
 bool TFileItem::WritePageInfo() {
-    if (IsUntitledName(FileName) || IsOnRemovableDrive(FileName) ||
-        !plat::fileExists(FileName) || !HasErrorFile())
+    if (IsUntitledName(FileName) || IsOnRemovableDrive(FileName) || !plat::fileExists(FileName) ||
+        !HasErrorFile())
         return true;
     TIniFile ini(PageInfoFileName());
     ::WritePageInfo(ini, *this);
@@ -144,9 +144,15 @@ void ReadPageInfo(const TIniFile& ini, TFileItem& page) {
     page.ResultsVisible = ini.ReadBool("Results", "Visible", false);
     page.ResultsHeight = ini.ReadInteger("Results", "Height", 117);
     switch (ini.ReadInteger("Results", "View", 0)) {
-    case 1: page.ResultsView = 0; break;
-    case 2: page.ResultsView = 1; break;
-    default: page.ResultsVisible = false; break;
+    case 1:
+        page.ResultsView = 0;
+        break;
+    case 2:
+        page.ResultsView = 1;
+        break;
+    default:
+        page.ResultsVisible = false;
+        break;
     }
     page.StatusMessage = ini.ReadString("Status", "Message", "Ready");
     page.StatusImage = ini.ReadInteger("Status", "Image", 0);
@@ -166,8 +172,7 @@ void WritePageInfo(TIniFile& ini, const TFileItem& page) {
     ini.WriteInteger("Version", "Build", page.VersionBuild);
     ini.WriteBool("Results", "Visible", page.ResultsVisible);
     ini.WriteInteger("Results", "Height", page.ResultsHeight);
-    ini.WriteInteger("Results", "View",
-                     page.ResultsView == 0 ? 1 : page.ResultsView == 1 ? 2 : 0);
+    ini.WriteInteger("Results", "View", page.ResultsView == 0 ? 1 : page.ResultsView == 1 ? 2 : 0);
     // One line in the file, whatever the message holds.
     std::string message = page.StatusMessage;
     for (char& c : message)

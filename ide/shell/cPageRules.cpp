@@ -5,11 +5,17 @@
 
 #include <cstdio>
 
-bool IsUntitledName(std::string_view fileName) { return fileName == kUntitledName; }
+bool IsUntitledName(std::string_view fileName) {
+    return fileName == kUntitledName;
+}
 
-bool SameFileName(std::string_view a, std::string_view b) { return plat::iequals(a, b); }
+bool SameFileName(std::string_view a, std::string_view b) {
+    return plat::iequals(a, b);
+}
 
-bool IsOnRemovableDrive(std::string_view /*fileName*/) { return false; }
+bool IsOnRemovableDrive(std::string_view /*fileName*/) {
+    return false;
+}
 
 std::string PageCaption(std::string_view fileName) {
     std::string name = plat::extractFileName(fileName);

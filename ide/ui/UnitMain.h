@@ -238,6 +238,9 @@ signals:
     void HandOverProcessed(const QString& fileName);
     /// A page was loaded into the editor and the panels (other parts refresh their views).
     void PageLoaded();
+    /// The editor options were changed in the options dialog and applied (a new parse, hiding
+    /// the keyword hint and the like hang on this).
+    void EditorOptionsApplied();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -11,10 +11,10 @@
 #include "cEditorOptions.h"
 #include "cSymDatabase.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QFontMetrics>
 #include <QToolBar>
+#include <Qsci/qsciscintilla.h>
 
 TEditorOptions& TMainForm::EditorOptions() const {
     if (!m_env.EditorOptions) {
@@ -95,5 +95,6 @@ void TMainForm::ShowEditorOptions() {
         TSettingsStore& store = TSettingsStore::CurrentUser();
         options.SaveToRegistry(store);
         SymDatabase().SaveSettings(); // also saves the store
+        emit EditorOptionsApplied();
     }
 }

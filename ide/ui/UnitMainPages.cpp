@@ -21,8 +21,6 @@
 #include "cPageRules.h"
 #include "cSymDatabase.h"
 
-#include <Qsci/qscidocument.h>
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -37,13 +35,19 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QUrl>
+#include <Qsci/qscidocument.h>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-std::string toStd(const QString& s) { return s.toStdString(); }
-QString toQ(const std::string& s) { return QString::fromStdString(s); }
+std::string toStd(const QString& s) {
+    return s.toStdString();
+}
+QString toQ(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 /// A file name as pages keep it: absolute, with "." and ".." removed.
 std::string fullName(const QString& fileName) {
@@ -128,7 +132,8 @@ void TMainForm::buildPageActions() {
             [this] { SpeedExpForwardClick(); });
 
     addAction("ViewEditorOptions", "&Editor Options...");
-    connect(Action("ViewEditorOptions"), &QAction::triggered, this, [this] { ShowEditorOptions(); });
+    connect(Action("ViewEditorOptions"), &QAction::triggered, this,
+            [this] { ShowEditorOptions(); });
 
     // The toolbar look, also on every toolbar's pop-up menu.
     addAction("PopToolLargeIcons", "Large Icons")->setCheckable(true);
@@ -183,7 +188,9 @@ TFileItem* TMainForm::PageAt(int index) const {
     return m_pages[size_t(index)]->Item.get();
 }
 
-TFileItem* TMainForm::ActivePage() const { return PageAt(m_activeIndex); }
+TFileItem* TMainForm::ActivePage() const {
+    return PageAt(m_activeIndex);
+}
 
 QString TMainForm::ActiveFileName() const {
     TFileItem* p = ActivePage();
@@ -240,7 +247,7 @@ void TMainForm::updateTabs() {
     while (m_tabs->count() < PageCount())
         m_tabs->addTab(QString());
     const QColor normal = palette().color(QPalette::WindowText);
-    const QColor grey = palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor grey(0x80, 0x80, 0x80); // the grey-text colour; the disabled one is too faint
     for (int i = 0; i < PageCount(); ++i) {
         const TFileItem& page = *PageAt(i);
         QString caption = toQ(PageCaption(page.FileName));
@@ -278,8 +285,8 @@ void TMainForm::NextPageClick() {
 
 std::string TMainForm::editorText() const {
     long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-    const char* text = static_cast<const char*>(
-        m_editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
+    const char* text =
+        static_cast<const char*>(m_editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
     return text && length > 0 ? std::string(text, size_t(length)) : std::string();
 }
 
@@ -354,9 +361,9 @@ void TMainForm::StorePageState() {
 }
 
 void TMainForm::LoadPageState() {
-    TPageDocument* slot =
-        m_activeIndex >= 0 && m_activeIndex < PageCount() ? m_pages[size_t(m_activeIndex)].get()
-                                                          : nullptr;
+    TPageDocument* slot = m_activeIndex >= 0 && m_activeIndex < PageCount()
+                              ? m_pages[size_t(m_activeIndex)].get()
+                              : nullptr;
     if (slot) {
         TFileItem& page = *slot->Item;
         if (slot == m_shownPage)
@@ -814,8 +821,7 @@ bool TMainForm::DoFileSaveAs(TFileItem* page) {
         return false;
     StorePageState();
     int filterIndex = 1;
-    QString chosen =
-        ExecuteSaveDialog(toQ(plat::changeFileExt(page->ShortName, "")), filterIndex);
+    QString chosen = ExecuteSaveDialog(toQ(plat::changeFileExt(page->ShortName, "")), filterIndex);
     if (chosen.isEmpty())
         return false;
     std::string name = fullName(chosen);
@@ -892,9 +898,15 @@ bool TMainForm::DoFileSaveAll() {
     return ok;
 }
 
-void TMainForm::FileSaveClick() { DoFileSave(ActivePage()); }
-void TMainForm::FileSaveAsClick() { DoFileSaveAs(ActivePage()); }
-void TMainForm::FileSaveAllClick() { DoFileSaveAll(); }
+void TMainForm::FileSaveClick() {
+    DoFileSave(ActivePage());
+}
+void TMainForm::FileSaveAsClick() {
+    DoFileSaveAs(ActivePage());
+}
+void TMainForm::FileSaveAllClick() {
+    DoFileSaveAll();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Reloading files changed by other programs.
@@ -942,6 +954,7 @@ void TMainForm::AppActivate() {
     if (m_checkingReload || m_closing)
         return;
     m_checkingReload = true;
+    StorePageState(); // a reloaded page is shown again with the caret where it was
     TFileItem* active = ActivePage();
     if (active && plat::fileExists(active->FileName) && CheckPageReload(active))
         LoadPageState();
@@ -964,10 +977,9 @@ bool TMainForm::CloseActivePage(bool canCancel) {
     if (modified) {
         if (slot != m_shownPage)
             LoadPageState();
-        int r = ShowMessageDialog("Do you want to save the changes made to " +
-                                      toQ(page->ShortName) + "?",
-                                  TMsgDlgType::Information,
-                                  canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
+        int r = ShowMessageDialog(
+            "Do you want to save the changes made to " + toQ(page->ShortName) + "?",
+            TMsgDlgType::Information, canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
         // A box that could not be shown counts as Cancel; a failed save keeps the page.
         if (r == mrYes) {
             if (!DoFileSave(page))
@@ -992,10 +1004,9 @@ bool TMainForm::CloseActivePage(bool canCancel) {
 
 bool TMainForm::CloseOtherPage(TFileItem* page, bool canCancel) {
     if (page->Modified) {
-        int r = ShowMessageDialog("Do you want to save the changes made to " +
-                                      toQ(page->ShortName) + "?",
-                                  TMsgDlgType::Information,
-                                  canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
+        int r = ShowMessageDialog(
+            "Do you want to save the changes made to " + toQ(page->ShortName) + "?",
+            TMsgDlgType::Information, canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
         if (r == mrYes) {
             if (!DoFileSave(page))
                 return false;
@@ -1055,7 +1066,9 @@ bool TMainForm::CloseAllPages(bool canCancel) {
     return closedAll;
 }
 
-void TMainForm::FileCloseClick() { ClosePage(ActivePage()); }
+void TMainForm::FileCloseClick() {
+    ClosePage(ActivePage());
+}
 
 void TMainForm::FileCloseAllClick() {
     StorePageState();

@@ -4,7 +4,6 @@
 #include "UnitEditorOptions.h"
 #include "cSymDatabase.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -14,6 +13,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <Qsci/qsciscintilla.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -77,8 +77,8 @@ TEST(EditorOptionsDialog, ShowsTheSettings) {
     const QString preview = dlg.HeaderPreviewText();
     EXPECT_TRUE(preview.contains("'*  Name    : UNTITLED.BAS ")) << preview.toStdString();
     EXPECT_TRUE(preview.contains("'*  Author  : Ada "));
-    EXPECT_TRUE(preview.contains(
-        QString("Copyright (c) %1 Halvern").arg(QDate::currentDate().year())));
+    EXPECT_TRUE(
+        preview.contains(QString("Copyright (c) %1 Halvern").arg(QDate::currentDate().year())));
 
     // The attribute list, its first entry selected, and the sample.
     auto* list = child<QListWidget>(dlg, "AttributeList");

@@ -13,13 +13,15 @@ namespace {
 const std::string kOptions = SettingsKey("Options");
 const std::string kHighlighter = SettingsKey("Options\\Highlighter");
 
-TSettingsStore storeIn(const TempDir& t) { return TSettingsStore(t.file("TorvexIDE.conf")); }
+TSettingsStore storeIn(const TempDir& t) {
+    return TSettingsStore(t.file("TorvexIDE.conf"));
+}
 
 /// Every value up to "CommitFormat", each the opposite of its default.
 void writeAllButLockToolbar(TSettingsStore& s) {
-    for (const char* name : {"AutoError", "OpenLastFile", "ClearUndo", "HeaderAuto", "ShowParamHint",
-                             "SpaceToTab", "AutoIndent", "FullSummary", "DefaultSourceEnabled",
-                             "TVXShowCaptions", "CommitFormat"})
+    for (const char* name :
+         {"AutoError", "OpenLastFile", "ClearUndo", "HeaderAuto", "ShowParamHint", "SpaceToTab",
+          "AutoIndent", "FullSummary", "DefaultSourceEnabled", "TVXShowCaptions", "CommitFormat"})
         s.WriteBool(kOptions, name, false);
     for (const char* name : {"ShowLineNumbers", "ShowRightGutter", "SmartTab", "FullTitleFilename",
                              "FileChangePrompt", "AutoSelect", "TVXLargeIcons", "TVXGrayIcons"})

@@ -16,7 +16,7 @@ TEST(FileInfo, StatusOfFilesAndOtherThings) {
     EXPECT_EQ(s->size, 5);
     EXPECT_GT(s->lastWriteTime, 0);
     EXPECT_EQ(s->lastWriteTime, *fileModTime(f));
-    EXPECT_FALSE(fileStatus(t.path()));            // a folder is not a file
+    EXPECT_FALSE(fileStatus(t.path()));              // a folder is not a file
     EXPECT_FALSE(fileStatus(t.file("missing.bas"))); // nor is nothing
     EXPECT_FALSE(fileStatus(""));
 }

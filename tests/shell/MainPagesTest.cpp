@@ -10,12 +10,12 @@
 #include "cEditorOptions.h"
 #include "cFileItem.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QLabel>
-#include <QToolBar>
 #include <QMenu>
 #include <QTabBar>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
 #include <csignal>
 #include <deque>
 #include <gtest/gtest.h>
@@ -107,7 +107,9 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old); }
 };
 
-std::string editorBytes(const TMainForm& m) { return m.Editor()->text().toStdString(); }
+std::string editorBytes(const TMainForm& m) {
+    return m.Editor()->text().toStdString();
+}
 
 void typeText(TMainForm& m, const std::string& text) {
     m.Editor()->SendScintilla(Sci::SCI_ADDTEXT, text.size(), text.c_str());
@@ -611,8 +613,7 @@ TEST_F(Pages, DroppedFilesAndThePageHistory) {
 
     // Dropping b, a folder, a missing file and the open a: only b is added, a is not shown.
     m->FormEditDropFiles({QString::fromStdString(b), QString::fromStdString(t.path()),
-                          QString::fromStdString(t.file("gone.bas")),
-                          QString::fromStdString(a)});
+                          QString::fromStdString(t.file("gone.bas")), QString::fromStdString(a)});
     ASSERT_EQ(m->PageCount(), 3);
     EXPECT_EQ(m->ActivePage()->FileName, b);
     EXPECT_EQ(editorBytes(*m), "' b\r\n");

@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
         page.Modified = true;
         if (!page.SaveToFile())
             return 1;
-        if (i == 0) {
-            std::puts("saving");
-            std::fflush(stdout);
-        }
+        // One line per finished save: the test knows which text is on disk.
+        std::printf("%u\n", i);
+        std::fflush(stdout);
     }
 }

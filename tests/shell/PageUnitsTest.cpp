@@ -53,8 +53,8 @@ TEST(FileText, DecodingAndEncodingKeepTheBytes) {
         const char* name;
         std::string bytes;
         TTextEncoding encoding;
-        std::string text;   // what the editor shows (UTF-8, CR LF)
-        std::string saved;  // what saving the unchanged text writes
+        std::string text;  // what the editor shows (UTF-8, CR LF)
+        std::string saved; // what saving the unchanged text writes
     } cases[] = {
         {"crlf ascii", "a = 1\r\nb = 2\r\n", TTextEncoding::Utf8, "a = 1\r\nb = 2\r\n",
          "a = 1\r\nb = 2\r\n"},

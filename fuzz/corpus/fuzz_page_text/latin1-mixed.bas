@@ -1,0 +1,3 @@
+' café
+high portb.0
+x

@@ -1,0 +1,2 @@
+torvex_add_fuzzer(fuzz_page_text SOURCES FuzzPageText.cpp LIBS torvex_shell)
+torvex_add_fuzzer(fuzz_page_info SOURCES FuzzPageInfo.cpp LIBS torvex_shell torvex_options)
