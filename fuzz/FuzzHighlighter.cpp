@@ -12,10 +12,11 @@ namespace {
 TSymDatabase& database() {
     static TSymDatabase* db = [] {
         auto* d = new TSymDatabase("", "");
-        d->LoadText("DATABASE KEY (\"Print\", \"$define\", \"asm\") HIGHLIGHTER = Keyword ENDKEY\r\n"
-                    "KEY (\"16F877A\", \"16LF877\") HIGHLIGHTER = KeywordDevice ENDKEY\r\n"
-                    "KEY (\"Tblrd*+\") HIGHLIGHTER = KeywordAsm DEVICECORE = [DC16] ENDKEY\r\n"
-                    "END DATABASE\r\n");
+        d->LoadText(
+            "DATABASE KEY (\"Print\", \"$define\", \"asm\") HIGHLIGHTER = Keyword ENDKEY\r\n"
+            "KEY (\"16F877A\", \"16LF877\") HIGHLIGHTER = KeywordDevice ENDKEY\r\n"
+            "KEY (\"Tblrd*+\") HIGHLIGHTER = KeywordAsm DEVICECORE = [DC16] ENDKEY\r\n"
+            "END DATABASE\r\n");
         return d;
     }();
     return *db;

@@ -118,12 +118,24 @@ int TSymDatabaseParseScanner::Get() {
         break;
     case sSingle: {
         switch (ch) {
-        case '=': code = ZndToken::Equal; break;
-        case '(': code = ZndToken::LParen; break;
-        case ')': code = ZndToken::RParen; break;
-        case ',': code = ZndToken::Comma; break;
-        case '[': code = ZndToken::LBracket; break;
-        default: code = ZndToken::RBracket; break;
+        case '=':
+            code = ZndToken::Equal;
+            break;
+        case '(':
+            code = ZndToken::LParen;
+            break;
+        case ')':
+            code = ZndToken::RParen;
+            break;
+        case ',':
+            code = ZndToken::Comma;
+            break;
+        case '[':
+            code = ZndToken::LBracket;
+            break;
+        default:
+            code = ZndToken::RBracket;
+            break;
         }
         NextCh();
         break;
@@ -231,11 +243,21 @@ void TSymDatabaseParse::databaseItem() {
 
 void TSymDatabaseParse::defaultItem() {
     switch (CurrentInputSymbol) {
-    case ZndToken::Core: defaultCore(); break;
-    case ZndToken::Device: defaultDevice(); break;
-    case ZndToken::Osc: defaultOsc(); break;
-    case ZndToken::Override: defaultOverride(); break;
-    default: SynError(ZndError::InvalidDefaultItem); break;
+    case ZndToken::Core:
+        defaultCore();
+        break;
+    case ZndToken::Device:
+        defaultDevice();
+        break;
+    case ZndToken::Osc:
+        defaultOsc();
+        break;
+    case ZndToken::Override:
+        defaultOverride();
+        break;
+    default:
+        SynError(ZndError::InvalidDefaultItem);
+        break;
     }
 }
 
@@ -244,10 +266,21 @@ void TSymDatabaseParse::defaultCore() {
     Expect(ZndToken::Equal);
     uint8_t core = SymCore::Core14;
     switch (CurrentInputSymbol) {
-    case ZndToken::DC12: core = SymCore::Core12; Get(); break;
-    case ZndToken::DC14: core = SymCore::Core14; Get(); break;
-    case ZndToken::DC16: core = SymCore::Core16; Get(); break;
-    default: SynError(ZndError::InvalidDefaultCore); break;
+    case ZndToken::DC12:
+        core = SymCore::Core12;
+        Get();
+        break;
+    case ZndToken::DC14:
+        core = SymCore::Core14;
+        Get();
+        break;
+    case ZndToken::DC16:
+        core = SymCore::Core16;
+        Get();
+        break;
+    default:
+        SynError(ZndError::InvalidDefaultCore);
+        break;
     }
     if (OnDefaultCore)
         OnDefaultCore(core);
@@ -380,11 +413,25 @@ void TSymDatabaseParse::coreList(TSymDatabaseItem& tmpl) {
 
 void TSymDatabaseParse::core(TSymDatabaseItem& tmpl) {
     switch (CurrentInputSymbol) {
-    case ZndToken::DC12: tmpl.Cores |= SymCore::bit(SymCore::Core12); Get(); break;
-    case ZndToken::DC14: tmpl.Cores |= SymCore::bit(SymCore::Core14); Get(); break;
-    case ZndToken::DC16: tmpl.Cores |= SymCore::bit(SymCore::Core16); Get(); break;
-    case ZndToken::DCAll: tmpl.Cores |= SymCore::All; Get(); break;
-    default: SynError(ZndError::InvalidCore); break;
+    case ZndToken::DC12:
+        tmpl.Cores |= SymCore::bit(SymCore::Core12);
+        Get();
+        break;
+    case ZndToken::DC14:
+        tmpl.Cores |= SymCore::bit(SymCore::Core14);
+        Get();
+        break;
+    case ZndToken::DC16:
+        tmpl.Cores |= SymCore::bit(SymCore::Core16);
+        Get();
+        break;
+    case ZndToken::DCAll:
+        tmpl.Cores |= SymCore::All;
+        Get();
+        break;
+    default:
+        SynError(ZndError::InvalidCore);
+        break;
     }
 }
 

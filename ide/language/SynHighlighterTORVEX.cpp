@@ -31,7 +31,7 @@ struct Tables {
     std::array<bool, 256> hexDigit{};
     std::array<bool, 256> letter{};
     std::array<bool, 256> blank{};
-    std::array<bool, 256> notLineEnd{};     // anything but CR and LF
+    std::array<bool, 256> notLineEnd{}; // anything but CR and LF
     std::array<bool, 256> letterOrDigit{};
     std::array<bool, 256> binaryDigit{};
     std::array<uint8_t, 256> quickKind{};
@@ -108,41 +108,66 @@ const AttrDef kAttrDefs[TSynTorvex::kAttributeCount] = {
 };
 
 enum AttrIndex {
-    aAsm, aComment, aIdentifier, aKey, aNumber, aSpace, aString, aSymbol, aSFR, aSFRBit,
-    aKeyASM, aUser, aDevice, aDeclare, aNumberHex, aNumberBin, aImportant, aMacroParam,
-    aInternalVar, aKeyPre, aKeyPreDefine,
+    aAsm,
+    aComment,
+    aIdentifier,
+    aKey,
+    aNumber,
+    aSpace,
+    aString,
+    aSymbol,
+    aSFR,
+    aSFRBit,
+    aKeyASM,
+    aUser,
+    aDevice,
+    aDeclare,
+    aNumberHex,
+    aNumberBin,
+    aImportant,
+    aMacroParam,
+    aInternalVar,
+    aKeyPre,
+    aKeyPreDefine,
 };
 
 // Symbol kind -> attribute index (-1: none).
 constexpr int kKindAttr[SymKind::Count] = {
-    aAsm,        // 0 assembler line
-    aComment,    // 1
-    aIdentifier, // 2
-    aKey,        // 3
-    aKeyPre,     // 4 preprocessor keyword
-    -1,          // 5 end of line
-    aNumber,     // 6
-    aNumberHex,  // 7
-    aNumberBin,  // 8
-    aSpace,      // 9
-    aString,     // 10
-    aSymbol,     // 11
-    aSymbol,     // 12 unknown
-    aKeyASM,     // 13
-    aSFR,        // 14
-    aSFRBit,     // 15
-    aUser,       // 16
-    aDevice,     // 17
-    aDeclare,    // 18
-    aMacroParam, // 19
+    aAsm,          // 0 assembler line
+    aComment,      // 1
+    aIdentifier,   // 2
+    aKey,          // 3
+    aKeyPre,       // 4 preprocessor keyword
+    -1,            // 5 end of line
+    aNumber,       // 6
+    aNumberHex,    // 7
+    aNumberBin,    // 8
+    aSpace,        // 9
+    aString,       // 10
+    aSymbol,       // 11
+    aSymbol,       // 12 unknown
+    aKeyASM,       // 13
+    aSFR,          // 14
+    aSFRBit,       // 15
+    aUser,         // 16
+    aDevice,       // 17
+    aDeclare,      // 18
+    aMacroParam,   // 19
     aKeyPreDefine, // 20
-    aImportant,  // 21
-    aInternalVar, // 22
+    aImportant,    // 21
+    aInternalVar,  // 22
 };
 
 bool isFormattedKeywordKind(uint8_t k) {
     switch (k) {
-    case 3: case 4: case 13: case 16: case 17: case 18: case 21: case 22:
+    case 3:
+    case 4:
+    case 13:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
         return true;
     default:
         return false;
@@ -151,7 +176,11 @@ bool isFormattedKeywordKind(uint8_t k) {
 
 bool isDeclaredKind(uint8_t k) {
     switch (k) {
-    case 2: case 14: case 15: case 19: case 20:
+    case 2:
+    case 14:
+    case 15:
+    case 19:
+    case 20:
         return true;
     default:
         return false;
@@ -226,24 +255,60 @@ const TSynHighlighterAttributes* TSynTorvex::AttributeOfKind(uint8_t kind) const
 const TSynHighlighterAttributes* TSynTorvex::GetDefaultAttribute(int index) const {
     int a = -1;
     switch (index) {
-    case 0: a = aComment; break;
-    case 1: a = aIdentifier; break;
-    case 2: a = aKey; break;
-    case 3: a = aString; break;
-    case 4: a = aSpace; break;
-    case 20: a = aUser; break;
-    case 21: a = aSFR; break;
-    case 22: a = aSFRBit; break;
-    case 23: a = aKeyASM; break;
-    case 24: a = aDevice; break;
-    case 25: a = aDeclare; break;
-    case 26: a = aNumberHex; break;
-    case 27: a = aNumberBin; break;
-    case 28: a = aImportant; break;
-    case 29: a = aMacroParam; break;
-    case 30: a = aInternalVar; break;
-    case 31: case 32: a = aKeyPre; break;
-    default: break;
+    case 0:
+        a = aComment;
+        break;
+    case 1:
+        a = aIdentifier;
+        break;
+    case 2:
+        a = aKey;
+        break;
+    case 3:
+        a = aString;
+        break;
+    case 4:
+        a = aSpace;
+        break;
+    case 20:
+        a = aUser;
+        break;
+    case 21:
+        a = aSFR;
+        break;
+    case 22:
+        a = aSFRBit;
+        break;
+    case 23:
+        a = aKeyASM;
+        break;
+    case 24:
+        a = aDevice;
+        break;
+    case 25:
+        a = aDeclare;
+        break;
+    case 26:
+        a = aNumberHex;
+        break;
+    case 27:
+        a = aNumberBin;
+        break;
+    case 28:
+        a = aImportant;
+        break;
+    case 29:
+        a = aMacroParam;
+        break;
+    case 30:
+        a = aInternalVar;
+        break;
+    case 31:
+    case 32:
+        a = aKeyPre;
+        break;
+    default:
+        break;
     }
     return a < 0 ? nullptr : &m_attrs[size_t(a)];
 }
@@ -256,7 +321,9 @@ std::string TSynTorvex::GetIdentChars() {
     return s;
 }
 
-bool TSynTorvex::IsWordByte(uint8_t c) { return kT.word[c]; }
+bool TSynTorvex::IsWordByte(uint8_t c) {
+    return kT.word[c];
+}
 
 // ---- scanning ----
 
@@ -270,7 +337,9 @@ void TSynTorvex::SetLine(std::string_view text, int lineNumber) {
     Next();
 }
 
-uint8_t TSynTorvex::kindOf(std::string_view word) const { return m_db->GetKind(word); }
+uint8_t TSynTorvex::kindOf(std::string_view word) const {
+    return m_db->GetKind(word);
+}
 
 void TSynTorvex::nextToken() {
     if (m_range == TRangeState::BlockComment) {
@@ -443,8 +512,7 @@ void TSynTorvex::scanNumber() {
     if (!atEnd(m_run) && kT.letter[at(m_run)]) {
         // A device name such as 16LF877 continues with letters that are not hex digits.
         int end = skipWhile(m_run + 1, kT.letterOrDigit.data());
-        std::string_view candidate =
-            m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
+        std::string_view candidate = m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
         if (kindOf(candidate) == SymKind::Device) {
             m_run = end;
             m_tokenKind = SymKind::Device;
@@ -474,8 +542,7 @@ std::string TSynTorvex::GetToken() const {
     std::string_view raw = GetTokenText();
     std::string text(raw);
     const uint8_t kind = m_tokenKind;
-    if (m_db->SymbolFormat != 0 &&
-        (isFormattedKeywordKind(kind) || plat::iequals(raw, "asm"))) {
+    if (m_db->SymbolFormat != 0 && (isFormattedKeywordKind(kind) || plat::iequals(raw, "asm"))) {
         switch (m_db->SymbolFormat) {
         case 1: {
             std::string_view s = m_db->KeywordSpelling(raw);
@@ -483,9 +550,14 @@ std::string TSynTorvex::GetToken() const {
                 text.assign(s);
             break;
         }
-        case 2: text = plat::toLowerAscii(raw); break;
-        case 3: text = plat::toUpperAscii(raw); break;
-        default: break;
+        case 2:
+            text = plat::toLowerAscii(raw);
+            break;
+        case 3:
+            text = plat::toUpperAscii(raw);
+            break;
+        default:
+            break;
         }
     }
     if (m_db->SymbolAutoChange && isDeclaredKind(kind)) {

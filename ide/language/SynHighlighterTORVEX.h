@@ -18,9 +18,15 @@ using TColorRef = uint32_t;
 constexpr TColorRef ColorRGB(uint8_t r, uint8_t g, uint8_t b) {
     return TColorRef(r) | (TColorRef(g) << 8) | (TColorRef(b) << 16);
 }
-constexpr uint8_t ColorRed(TColorRef c) { return uint8_t(c & 0xFF); }
-constexpr uint8_t ColorGreen(TColorRef c) { return uint8_t((c >> 8) & 0xFF); }
-constexpr uint8_t ColorBlue(TColorRef c) { return uint8_t((c >> 16) & 0xFF); }
+constexpr uint8_t ColorRed(TColorRef c) {
+    return uint8_t(c & 0xFF);
+}
+constexpr uint8_t ColorGreen(TColorRef c) {
+    return uint8_t((c >> 8) & 0xFF);
+}
+constexpr uint8_t ColorBlue(TColorRef c) {
+    return uint8_t((c >> 16) & 0xFF);
+}
 
 namespace Palette {
 inline constexpr TColorRef Black = ColorRGB(0, 0, 0);
@@ -63,7 +69,9 @@ public:
     // ---- attributes, in registration order ----
     int AttributeCount() const { return kAttributeCount; }
     TSynHighlighterAttributes& Attribute(int index) { return m_attrs.at(size_t(index)); }
-    const TSynHighlighterAttributes& Attribute(int index) const { return m_attrs.at(size_t(index)); }
+    const TSynHighlighterAttributes& Attribute(int index) const {
+        return m_attrs.at(size_t(index));
+    }
     /// Index of the attribute with that name (compared without regard to case), or -1.
     int AttributeIndex(std::string_view name) const;
     TSynHighlighterAttributes* AttributeByName(std::string_view name);

@@ -1,6 +1,8 @@
 #include "cSymBucket.h"
 
-TSymBucket::~TSymBucket() { Clear(); }
+TSymBucket::~TSymBucket() {
+    Clear();
+}
 
 TSymItem* TSymBucket::Find(std::string_view key) const {
     for (TSymItem* n = First; n; n = n->Next)

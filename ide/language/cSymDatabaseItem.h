@@ -40,7 +40,9 @@ inline constexpr uint8_t Core12 = 0;
 inline constexpr uint8_t Core14 = 1;
 inline constexpr uint8_t Core16 = 2;
 inline constexpr uint8_t All = 7;
-inline constexpr uint8_t bit(uint8_t core) { return core < 8 ? uint8_t(1u << core) : 0; }
+inline constexpr uint8_t bit(uint8_t core) {
+    return core < 8 ? uint8_t(1u << core) : 0;
+}
 } // namespace SymCore
 
 class TSymDatabaseItem {

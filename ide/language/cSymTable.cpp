@@ -2,7 +2,9 @@
 
 namespace {
 
-inline unsigned char foldByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+inline unsigned char foldByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 // ELF (PJW) hash over bytes taken as they are.
 uint32_t elfHash(std::string_view s) {
@@ -20,9 +22,13 @@ uint32_t elfHash(std::string_view s) {
 
 } // namespace
 
-TSymTable::TSymTable(uint32_t bucketCount) { SetSize(bucketCount); }
+TSymTable::TSymTable(uint32_t bucketCount) {
+    SetSize(bucketCount);
+}
 
-TSymTable::~TSymTable() { Clear(); }
+TSymTable::~TSymTable() {
+    Clear();
+}
 
 void TSymTable::SetSize(uint32_t bucketCount) {
     Clear();
@@ -45,8 +51,9 @@ std::string TSymTable::KeyOf(std::string_view name) {
     return key;
 }
 
-uint32_t TSymTable::Hash(std::string_view key) const { return elfHash(key) % m_bucketCount; }
-
+uint32_t TSymTable::Hash(std::string_view key) const {
+    return elfHash(key) % m_bucketCount;
+}
 
 TSymItem* TSymTable::findNode(TSymBucket* bucket, std::string_view name) const {
     for (TSymItem* n = bucket->First; n; n = n->Next)
@@ -61,7 +68,6 @@ TSymData* TSymTable::Add(std::string_view name) {
         slot = std::make_unique<TSymBucket>();
     return slot->Append(KeyOf(name), name)->Data.get();
 }
-
 
 bool TSymTable::Remove(std::string_view name) {
     auto& slot = m_buckets[slotOf(name)];

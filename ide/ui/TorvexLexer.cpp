@@ -2,8 +2,8 @@
 
 #include "TextUtil.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QFontDatabase>
+#include <Qsci/qsciscintilla.h>
 
 #include <vector>
 
@@ -14,15 +14,28 @@ using SB = QsciScintillaBase;
 // Kinds whose display spelling may differ from the stored bytes.
 bool mayChangeSpelling(uint8_t kind) {
     switch (kind) {
-    case 2: case 3: case 4: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
-    case 20: case 21: case 22:
+    case 2:
+    case 3:
+    case 4:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
         return true;
     default:
         return false;
     }
 }
 
-bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // The editor's camel case: a letter after a non-letter is capitalised, other letters lowered.
 std::string camel(std::string_view s) {
@@ -40,7 +53,9 @@ std::string camel(std::string_view s) {
     return r;
 }
 
-QColor toQColor(TColorRef c) { return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c)); }
+QColor toQColor(TColorRef c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
 
 } // namespace
 
@@ -49,7 +64,9 @@ TTorvexLexer::TTorvexLexer(TSynTorvex& highlighter, QObject* parent)
       m_baseFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)),
       m_wordChars(TSynTorvex::GetIdentChars()) {}
 
-const char* TTorvexLexer::wordCharacters() const { return m_wordChars.c_str(); }
+const char* TTorvexLexer::wordCharacters() const {
+    return m_wordChars.c_str();
+}
 
 int TTorvexLexer::StyleOf(uint8_t kind, TCaseVariant variant) {
     if (variant == TCaseVariant::None)
@@ -264,5 +281,6 @@ void TTorvexLexer::RestyleAll() {
     const long first = ed->SendScintilla(SB::SCI_GETFIRSTVISIBLELINE);
     const long shown = ed->SendScintilla(SB::SCI_LINESONSCREEN);
     const long docLast = ed->SendScintilla(SB::SCI_DOCLINEFROMVISIBLE, first + shown + 1);
-    ed->SendScintilla(SB::SCI_COLOURISE, 0L, ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, docLast));
+    ed->SendScintilla(SB::SCI_COLOURISE, 0L,
+                      ed->SendScintilla(SB::SCI_GETLINEENDPOSITION, docLast));
 }

@@ -152,7 +152,8 @@ TEST(CocoBase, CtrlZAndZeroByteEndTheText) {
     t = scan(std::string("one\0two", 7));
     ASSERT_EQ(t.size(), 1u);
     // A Ctrl-Z right inside a token ends both the token and the text.
-    t = scan(std::string("abc\x1a" "def"));
+    t = scan(std::string("abc\x1a"
+                         "def"));
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].text, "abc");
 }
@@ -173,9 +174,9 @@ TEST(CocoBase, ErrorDistanceSuppressesCloseErrors) {
         std::vector<int> cols; // columns of the recorded errors
     };
     const Case cases[] = {
-        {"!", {2}},            // an error on the first token is recorded
-        {"! !", {2}},          // consecutive tokens: only the first
-        {"! a !", {2, 6}},     // two tokens later: recorded again
+        {"!", {2}},        // an error on the first token is recorded
+        {"! !", {2}},      // consecutive tokens: only the first
+        {"! a !", {2, 6}}, // two tokens later: recorded again
         {"a ! ! ! b c !", {4, 14}},
         {"a b c", {}},
     };

@@ -64,27 +64,26 @@ TEST(ShippedDatabase, KnowsTheWordsUsersTypeMost) {
         int kind;
     };
     const Want wants[] = {
-        {"print", 3},     {"high", 3},       {"low", 3},       {"for", 3},
-        {"next", 3},      {"gosub", 3},      {"pause", 3},     {"serout", 3},
-        {"hserin", 3},    {"lookup", 3},     {"eread", 3},     {"sqr", 3},
-        {"left$", 3},     {"dim", 3},        {"word", 3},      {"on_interrupt", 3},
-        {"device", 21},   {"xtal", 21},      {"declare", 21},  {"include", 21},
-        {"$define", 4},   {"$ifdef", 4},     {"$endif", 4},    {"#include", 4},
-        {"lcd_dtpin", 18}, {"hserial_baud", 18}, {"adc_bits", 18},
-        {"movlw", 13},    {"movwf", 13},     {"btfss", 13},    {"decfsz", 13},
-        {"retfie", 13},   {"sys_acc0", 22},
-        {"12F675", 17},   {"16F84", 17},     {"16F84A", 17},   {"16F628A", 17},
-        {"16F877A", 17},  {"16F88", 17},     {"16F876A", 17},  {"16F690", 17},
-        {"12F683", 17},   {"16LF877A", 17},
+        {"print", 3},      {"high", 3},          {"low", 3},       {"for", 3},
+        {"next", 3},       {"gosub", 3},         {"pause", 3},     {"serout", 3},
+        {"hserin", 3},     {"lookup", 3},        {"eread", 3},     {"sqr", 3},
+        {"left$", 3},      {"dim", 3},           {"word", 3},      {"on_interrupt", 3},
+        {"device", 21},    {"xtal", 21},         {"declare", 21},  {"include", 21},
+        {"$define", 4},    {"$ifdef", 4},        {"$endif", 4},    {"#include", 4},
+        {"lcd_dtpin", 18}, {"hserial_baud", 18}, {"adc_bits", 18}, {"movlw", 13},
+        {"movwf", 13},     {"btfss", 13},        {"decfsz", 13},   {"retfie", 13},
+        {"sys_acc0", 22},  {"12F675", 17},       {"16F84", 17},    {"16F84A", 17},
+        {"16F628A", 17},   {"16F877A", 17},      {"16F88", 17},    {"16F876A", 17},
+        {"16F690", 17},    {"12F683", 17},       {"16LF877A", 17},
     };
     for (const auto& w : wants)
         EXPECT_EQ(s.db.GetKind(w.name), w.kind) << w.name;
     // Every 14-bit core instruction is known.
-    for (const char* m : {"ADDWF", "ANDWF", "CLRF",  "CLRW",  "COMF",   "DECF",  "DECFSZ",
-                          "INCF",  "INCFSZ", "IORWF", "MOVF",  "MOVWF",  "NOP",   "RLF",
-                          "RRF",   "SUBWF", "SWAPF", "XORWF", "BCF",    "BSF",   "BTFSC",
-                          "BTFSS", "ADDLW", "ANDLW", "IORLW", "MOVLW",  "SUBLW", "XORLW",
-                          "CLRWDT", "RETFIE", "RETLW"})
+    for (const char* m :
+         {"ADDWF",  "ANDWF", "CLRF",  "CLRW",  "COMF",   "DECF",   "DECFSZ", "INCF",
+          "INCFSZ", "IORWF", "MOVF",  "MOVWF", "NOP",    "RLF",    "RRF",    "SUBWF",
+          "SWAPF",  "XORWF", "BCF",   "BSF",   "BTFSC",  "BTFSS",  "ADDLW",  "ANDLW",
+          "IORLW",  "MOVLW", "SUBLW", "XORLW", "CLRWDT", "RETFIE", "RETLW"})
         EXPECT_EQ(s.db.GetKind(m), 13) << m;
     // CALL, GOTO, RETURN and SLEEP are BASIC statements first.
     for (const char* m : {"CALL", "GOTO", "RETURN", "SLEEP"})

@@ -34,7 +34,9 @@ Result parse(const std::string& text) {
     return r;
 }
 
-std::string wrap(const std::string& body) { return "DATABASE\r\n" + body + "\r\nEND DATABASE\r\n"; }
+std::string wrap(const std::string& body) {
+    return "DATABASE\r\n" + body + "\r\nEND DATABASE\r\n";
+}
 
 } // namespace
 
@@ -68,7 +70,9 @@ TEST(SymDatabaseParse, ErrorsOfMalformedFiles) {
         {"highlighter needs an identifier", wrap("KEY (\"a\") HIGHLIGHTER = 3 ENDKEY"), {1}},
         {"string broken by a line end", wrap("KEY (\"a\") HINT = \"x\r\ny\" ENDKEY"), {2}},
         {"lone minus", wrap("KEY (\"a\") HELP = \"f\" - \"t\" ENDKEY"), {35}},
-        {"comments are skipped", "; c\r\nDATABASE ' x KEY\r\nCORE = DC16 ;\r\nEND DATABASE ' y", {}},
+        {"comments are skipped",
+         "; c\r\nDATABASE ' x KEY\r\nCORE = DC16 ;\r\nEND DATABASE ' y",
+         {}},
         {"text after the end is not read", wrap("OSC = 1") + "garbage (((", {}},
         {"Ctrl-Z ends the text", "DATABASE OSC = 1 \x1a END DATABASE", {5}},
     };
@@ -225,7 +229,8 @@ TEST(SymDatabaseParse, LongStringsKeepTheir510FirstBytes) {
 }
 
 TEST(SymDatabaseParse, EntriesBeforeAnErrorAreHandedOver) {
-    auto r = parse(wrap("KEY (\"one\") HINT = \"1\" ENDKEY CORE = DC15 KEY (\"two\") HINT=\"2\" ENDKEY"));
+    auto r = parse(
+        wrap("KEY (\"one\") HINT = \"1\" ENDKEY CORE = DC15 KEY (\"two\") HINT=\"2\" ENDKEY"));
     EXPECT_EQ(r.errors, (std::vector<int>{34}));
     ASSERT_EQ(r.items.size(), 1u);
     EXPECT_EQ(r.items[0].Name, "one");

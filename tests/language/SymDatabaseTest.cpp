@@ -17,7 +17,9 @@ using testing_support::testDataDir;
 
 namespace {
 
-std::string fixture(const std::string& name) { return slurp(testDataDir() + "/language/" + name); }
+std::string fixture(const std::string& name) {
+    return slurp(testDataDir() + "/language/" + name);
+}
 
 // An application folder and a user database folder, filled from the fixtures on request.
 struct Folders {
@@ -211,9 +213,10 @@ TEST(SymDatabase, LibraryDatabaseAddsOnlyKeywords) {
 TEST(SymDatabase, LookupsRespectCoreAndDocumentSymbols) {
     Folders f;
     TSymDatabase db(f.app, f.user);
-    ASSERT_TRUE(db.LoadText("DATABASE KEY (\"Print\") HIGHLIGHTER = Keyword ENDKEY\r\n"
-                            "KEY (\"Tblrd\") HIGHLIGHTER = KeywordAsm DEVICECORE = [DC16] ENDKEY\r\n"
-                            "END DATABASE"));
+    ASSERT_TRUE(
+        db.LoadText("DATABASE KEY (\"Print\") HIGHLIGHTER = Keyword ENDKEY\r\n"
+                    "KEY (\"Tblrd\") HIGHLIGHTER = KeywordAsm DEVICECORE = [DC16] ENDKEY\r\n"
+                    "END DATABASE"));
     EXPECT_EQ(db.GetKind("TBLRD"), 12);
     EXPECT_EQ(db.FindItem("tblrd"), nullptr);
     db.Core = 2;

@@ -162,8 +162,7 @@ TEST(SymTable, ManyNamesAllFound) {
     // The hash of a name is the hash of its key before the slot reduction.
     for (const char* n : {"", "PORTB", "abcdefghijklmnopqrstuvwxyz_LONG_NAME_123"})
         for (uint32_t count : {1u, 2u, 193u, 6151u, 65521u})
-            EXPECT_EQ(TSymTable(count).Hash(TSymTable::KeyOf(n)),
-                      TSymTable::HashOf(n) % count);
+            EXPECT_EQ(TSymTable(count).Hash(TSymTable::KeyOf(n)), TSymTable::HashOf(n) % count);
     for (int i = 0; i < 5000; i += 2)
         EXPECT_TRUE(t.Remove("name" + std::to_string(i)));
     for (int i = 0; i < 5000; ++i)

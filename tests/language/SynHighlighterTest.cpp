@@ -87,14 +87,27 @@ TEST(SynHighlighter, TokensOfOneLine) {
         {"%1012", {{"%101", Bin}, {"2", Num}}},
         {"% 1", {{"%", Bin}, {" ", Sp}, {"1", Num}}},
         {"12AB", {{"12AB", Num}}},
-        {"16F877 16F877A 16LF877 16F876", {{"16F877", Dev}, {" ", Sp}, {"16F877A", Dev},
-                                            {" ", Sp}, {"16LF877", Dev}, {" ", Sp},
-                                            {"16F876", Num}}},
+        {"16F877 16F877A 16LF877 16F876",
+         {{"16F877", Dev},
+          {" ", Sp},
+          {"16F877A", Dev},
+          {" ", Sp},
+          {"16LF877", Dev},
+          {" ", Sp},
+          {"16F876", Num}}},
         {"16F877,", {{"16F877", Dev}, {",", Sym}}},
         {"123xyz", {{"123", Num}, {"xyz", Id}}},
         {"a+b-c*d", {{"a+b-c*d", Id}}},
-        {"a = b + 1", {{"a", Id}, {" ", Sp}, {"=", Sym}, {" ", Sp}, {"b", Id}, {" ", Sp},
-                       {"+", Sym}, {" ", Sp}, {"1", Num}}},
+        {"a = b + 1",
+         {{"a", Id},
+          {" ", Sp},
+          {"=", Sym},
+          {" ", Sp},
+          {"b", Id},
+          {" ", Sp},
+          {"+", Sym},
+          {" ", Sp},
+          {"1", Num}}},
         {"\"hi\" x", {{"\"hi\"", Str}, {" ", Sp}, {"x", Id}}},
         {"\"say \"\"hi\"\"\" x", {{"\"say \"\"hi\"\"\"", Str}, {" ", Sp}, {"x", Id}}},
         {"\"open", {{"\"open", Str}}},
@@ -107,23 +120,46 @@ TEST(SynHighlighter, TokensOfOneLine) {
         {"(* c *) print", {{"(* c *)", Com}, {" ", Sp}, {"print", Kw}}},
         {"(.x)", {{"(.", Sym}, {"x", Id}, {")", Sym}}},
         {"(a)", {{"(", Sym}, {"a", Id}, {")", Sym}}},
-        {"a<=b<>c<d>=e>f", {{"a", Id}, {"<=", Sym}, {"b", Id}, {"<>", Sym}, {"c", Id},
-                            {"<", Sym}, {"d", Id}, {">=", Sym}, {"e", Id}, {">", Sym},
-                            {"f", Id}}},
-        {"&|^~:/.[]", {{"&", Sym}, {"|", Sym}, {"^", Sym}, {"~", Sym}, {":", Sym}, {"/", Sym},
-                       {".", Sym}, {"[", Sym}, {"]", Sym}}},
+        {"a<=b<>c<d>=e>f",
+         {{"a", Id},
+          {"<=", Sym},
+          {"b", Id},
+          {"<>", Sym},
+          {"c", Id},
+          {"<", Sym},
+          {"d", Id},
+          {">=", Sym},
+          {"e", Id},
+          {">", Sym},
+          {"f", Id}}},
+        {"&|^~:/.[]",
+         {{"&", Sym},
+          {"|", Sym},
+          {"^", Sym},
+          {"~", Sym},
+          {":", Sym},
+          {"/", Sym},
+          {".", Sym},
+          {"[", Sym},
+          {"]", Sym}}},
         {"x{}!?\\", {{"x", Id}, {"{", Unk}, {"}", Unk}, {"!", Unk}, {"?", Unk}, {"\\", Unk}}},
         {"\t  x", {{"\t  ", Sp}, {"x", Id}}},
         {"#include \"a.inc\"", {{"#include", Pre}, {" ", Sp}, {"\"a.inc\"", Str}}},
-        {"_B#VR1 = 0", {{"_B#VR1", SymKind::InternalVariable}, {" ", Sp}, {"=", Sym}, {" ", Sp},
-                        {"0", Num}}},
-        {"PORTB.0 = RB0", {{"PORTB", SymKind::SFR}, {".", Sym}, {"0", Num}, {" ", Sp},
-                           {"=", Sym}, {" ", Sp}, {"RB0", SymKind::SFRBitname}}},
-        {"MyMacro DEBUG_ON", {{"MyMacro", SymKind::Macro}, {" ", Sp},
-                              {"DEBUG_ON", SymKind::PreprocessorDefine}}},
+        {"_B#VR1 = 0",
+         {{"_B#VR1", SymKind::InternalVariable}, {" ", Sp}, {"=", Sym}, {" ", Sp}, {"0", Num}}},
+        {"PORTB.0 = RB0",
+         {{"PORTB", SymKind::SFR},
+          {".", Sym},
+          {"0", Num},
+          {" ", Sp},
+          {"=", Sym},
+          {" ", Sp},
+          {"RB0", SymKind::SFRBitname}}},
+        {"MyMacro DEBUG_ON",
+         {{"MyMacro", SymKind::Macro}, {" ", Sp}, {"DEBUG_ON", SymKind::PreprocessorDefine}}},
         {"Tblrd*+", {{"Tblrd*+", Id}}}, // a 16-bit core keyword on the 14-bit core
-        {"\xc3\xa9t\xc3\xa9", {{"\xc3", Unk}, {"\xa9", Unk}, {"t", Id}, {"\xc3", Unk},
-                                {"\xa9", Unk}}},
+        {"\xc3\xa9t\xc3\xa9",
+         {{"\xc3", Unk}, {"\xa9", Unk}, {"t", Id}, {"\xc3", Unk}, {"\xa9", Unk}}},
         {"", {}},
     };
     for (const auto& c : cases)
@@ -147,8 +183,8 @@ TEST(SynHighlighter, LineEndsAreSpaceTokens) {
     EXPECT_EQ(f.scan("\"s\r\n"), (Toks{{"\"s", Str}, {"\r\n", Sp}}));
     EXPECT_EQ(f.scan("@ nop\r\n"), (Toks{{"@ nop", Asm}, {"\r\n", Sp}}));
     // A zero byte inside a line is just an unknown byte: every byte gets a token.
-    EXPECT_EQ(f.scan(std::string("a\0b", 3)), (Toks{{"a", Id}, {std::string(1, '\0'), Unk},
-                                                   {"b", Id}}));
+    EXPECT_EQ(f.scan(std::string("a\0b", 3)),
+              (Toks{{"a", Id}, {std::string(1, '\0'), Unk}, {"b", Id}}));
 }
 
 TEST(SynHighlighter, BlockCommentsCarryTheRange) {
@@ -236,11 +272,26 @@ TEST(SynHighlighter, LongTokensAndLines) {
 TEST(SynHighlighter, AttributesInRegistrationOrderWithDefaults) {
     TSymDatabase db("", "");
     TSynTorvex hl(&db);
-    const char* names[] = {"Assembler", "Comment", "Identifier", "Reserved word", "Number",
-                           "Space", "String", "Symbol", "Special Function Register",
-                           "Special Function Register (Bitname)", "ASM Keyword", "User Defined",
-                           "Device", "Declare", "Number HEX", "Number BIN", "Important",
-                           "Macro Param", "Internal Variable", "Preprocessor Variable",
+    const char* names[] = {"Assembler",
+                           "Comment",
+                           "Identifier",
+                           "Reserved word",
+                           "Number",
+                           "Space",
+                           "String",
+                           "Symbol",
+                           "Special Function Register",
+                           "Special Function Register (Bitname)",
+                           "ASM Keyword",
+                           "User Defined",
+                           "Device",
+                           "Declare",
+                           "Number HEX",
+                           "Number BIN",
+                           "Important",
+                           "Macro Param",
+                           "Internal Variable",
+                           "Preprocessor Variable",
                            "Preprocessor Define"};
     ASSERT_EQ(hl.AttributeCount(), 21);
     for (int i = 0; i < 21; ++i) {
@@ -260,18 +311,12 @@ TEST(SynHighlighter, AttributesInRegistrationOrderWithDefaults) {
         uint8_t style;
     };
     const Def defs[] = {
-        {hl.AsmAttri, std::nullopt, 0},
-        {hl.CommentAttri, Palette::Navy, Italic},
-        {hl.KeyAttri, std::nullopt, Bold},
-        {hl.StringAttri, Palette::Green, 0},
-        {hl.SFRAttri, std::nullopt, 0},
-        {hl.KeyASMAttri, Palette::Navy, Bold},
-        {hl.UserAttri, Palette::Navy, Bold},
-        {hl.DeviceAttri, Palette::Navy, Bold},
-        {hl.DeclareAttri, Palette::Maroon, Bold},
-        {hl.ImportantAttri, Palette::Red, Bold},
-        {hl.KeyPreAttri, Palette::Maroon, Bold},
-        {hl.KeyPreDefineAttri, std::nullopt, Bold},
+        {hl.AsmAttri, std::nullopt, 0},           {hl.CommentAttri, Palette::Navy, Italic},
+        {hl.KeyAttri, std::nullopt, Bold},        {hl.StringAttri, Palette::Green, 0},
+        {hl.SFRAttri, std::nullopt, 0},           {hl.KeyASMAttri, Palette::Navy, Bold},
+        {hl.UserAttri, Palette::Navy, Bold},      {hl.DeviceAttri, Palette::Navy, Bold},
+        {hl.DeclareAttri, Palette::Maroon, Bold}, {hl.ImportantAttri, Palette::Red, Bold},
+        {hl.KeyPreAttri, Palette::Maroon, Bold},  {hl.KeyPreDefineAttri, std::nullopt, Bold},
         {hl.InternalVarAttri, std::nullopt, 0},
     };
     for (const auto& d : defs) {
@@ -286,25 +331,51 @@ TEST(SynHighlighter, AttributesInRegistrationOrderWithDefaults) {
 TEST(SynHighlighter, KindAndIndexTables) {
     TSymDatabase db("", "");
     TSynTorvex hl(&db);
-    const std::pair<int, const char*> kinds[] = {
-        {0, "Assembler"}, {1, "Comment"}, {2, "Identifier"}, {3, "Reserved word"},
-        {4, "Preprocessor Variable"}, {6, "Number"}, {7, "Number HEX"}, {8, "Number BIN"},
-        {9, "Space"}, {10, "String"}, {11, "Symbol"}, {12, "Symbol"}, {13, "ASM Keyword"},
-        {14, "Special Function Register"}, {15, "Special Function Register (Bitname)"},
-        {16, "User Defined"}, {17, "Device"}, {18, "Declare"}, {19, "Macro Param"},
-        {20, "Preprocessor Define"}, {21, "Important"}, {22, "Internal Variable"}};
+    const std::pair<int, const char*> kinds[] = {{0, "Assembler"},
+                                                 {1, "Comment"},
+                                                 {2, "Identifier"},
+                                                 {3, "Reserved word"},
+                                                 {4, "Preprocessor Variable"},
+                                                 {6, "Number"},
+                                                 {7, "Number HEX"},
+                                                 {8, "Number BIN"},
+                                                 {9, "Space"},
+                                                 {10, "String"},
+                                                 {11, "Symbol"},
+                                                 {12, "Symbol"},
+                                                 {13, "ASM Keyword"},
+                                                 {14, "Special Function Register"},
+                                                 {15, "Special Function Register (Bitname)"},
+                                                 {16, "User Defined"},
+                                                 {17, "Device"},
+                                                 {18, "Declare"},
+                                                 {19, "Macro Param"},
+                                                 {20, "Preprocessor Define"},
+                                                 {21, "Important"},
+                                                 {22, "Internal Variable"}};
     for (const auto& [k, name] : kinds)
         EXPECT_EQ(hl.AttributeOfKind(uint8_t(k))->Name, name) << k;
     EXPECT_EQ(hl.AttributeOfKind(5), nullptr);
     EXPECT_EQ(hl.AttributeOfKind(23), nullptr);
 
-    const std::pair<int, const char*> defaults[] = {
-        {0, "Comment"}, {1, "Identifier"}, {2, "Reserved word"}, {3, "String"}, {4, "Space"},
-        {20, "User Defined"}, {21, "Special Function Register"},
-        {22, "Special Function Register (Bitname)"}, {23, "ASM Keyword"}, {24, "Device"},
-        {25, "Declare"}, {26, "Number HEX"}, {27, "Number BIN"}, {28, "Important"},
-        {29, "Macro Param"}, {30, "Internal Variable"}, {31, "Preprocessor Variable"},
-        {32, "Preprocessor Variable"}};
+    const std::pair<int, const char*> defaults[] = {{0, "Comment"},
+                                                    {1, "Identifier"},
+                                                    {2, "Reserved word"},
+                                                    {3, "String"},
+                                                    {4, "Space"},
+                                                    {20, "User Defined"},
+                                                    {21, "Special Function Register"},
+                                                    {22, "Special Function Register (Bitname)"},
+                                                    {23, "ASM Keyword"},
+                                                    {24, "Device"},
+                                                    {25, "Declare"},
+                                                    {26, "Number HEX"},
+                                                    {27, "Number BIN"},
+                                                    {28, "Important"},
+                                                    {29, "Macro Param"},
+                                                    {30, "Internal Variable"},
+                                                    {31, "Preprocessor Variable"},
+                                                    {32, "Preprocessor Variable"}};
     for (const auto& [i, name] : defaults)
         EXPECT_EQ(hl.GetDefaultAttribute(i)->Name, name) << i;
     for (int i : {-1, 5, 19, 33, 100})

@@ -7,10 +7,10 @@
 #include "FileUtil.h"
 #include "TestSupport.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
+#include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(TorvexLexer, EachTokenKindGetsItsStyle) {
     }
     // Line ends are styled as space.
     EXPECT_EQ(e.ed->SendScintilla(SB::SCI_GETSTYLEAT, long(e.text().find("\r\n"))), 9);
-    EXPECT_EQ(e.lineState(8), 1);  // inside the block comment at the end of "(* a block"
+    EXPECT_EQ(e.lineState(8), 1); // inside the block comment at the end of "(* a block"
     EXPECT_EQ(e.lineState(9), 0);
 }
 
