@@ -23,9 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool raw = (data[0] & 1) != 0;
     std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    TExplorerDefaults defaults;
-    defaults.IsDeclareKeyword = [](std::string_view n) { return n.size() == 3; };
-    TExplorer model(defaults);
+    // The models are kept between inputs, as a document's model is kept between parses.
+    static const TExplorerDefaults defaults = [] {
+        TExplorerDefaults d;
+        d.IsDeclareKeyword = [](std::string_view n) { return n.size() == 3; };
+        return d;
+    }();
+    static TExplorer model(defaults);
+    static TExplorer copy(defaults);
+    static TExplorer taken(defaults);
     model.Root().FileName = "/fuzz/main.bas";
     model.ResetForParse();
     for (const char* reg : {"PORTB", "STATUS", "TRISB"})
@@ -82,9 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::string> files;
     model.IncludeFiles("/fuzz/main.bas", files);
-    TExplorer copy(defaults);
     copy.CopyFrom(model);
-    TExplorer taken(defaults);
     taken.TakeFrom(model);
     if (copy.Root().ChildCount() != taken.Root().ChildCount())
         __builtin_trap();

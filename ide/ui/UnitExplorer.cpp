@@ -1,15 +1,26 @@
 #include "UnitExplorer.h"
 
+#include "FileUtil.h"
+#include "Folders.h"
 #include "SettingsStore.h"
 #include "TextUtil.h"
+#include "TorvexApplication.h"
+#include "TorvexLexer.h"
+#include "UnitMain.h"
+#include "cEditorOptions.h"
 #include "cExplorer.h"
+#include "cFileItem.h"
+#include "cParseControl.h"
 #include "cSymDatabase.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -583,4 +594,298 @@ bool TFormExplorer::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main window's side
+
+TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), m_db(db) {
+    m_form = new TFormExplorer(db);
+    m_form->LoadSettings();
+    m_main.SetExplorerWindow(m_form);
+
+    // Completions come from the parse thread; they run here on the user-interface thread.
+    m_control = std::make_unique<TParseControl>([this](std::function<void()> f) {
+        QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+    });
+    m_control->OnMakeRequest = [this] { return makeRequest(); };
+    m_control->OnClear = [this] { m_form->Clear(); };
+    m_control->OnResult = [this](std::unique_ptr<TExplorer> model, const std::string& file) {
+        takeResult(std::move(model), file);
+    };
+
+    m_delay = new QTimer(this);
+    m_delay->setSingleShot(true);
+    m_delay->setInterval(kParseDelayMs);
+    connect(m_delay, &QTimer::timeout, this, [this] { RequestParse(false); });
+
+    CompilerFolders = [] {
+        // The compiler built with the environment lies beside the programs.
+        const std::string folder = GetAppFolder();
+        std::string include = plat::joinPath(folder, "Includes");
+        if (!plat::dirExists(include))
+            include = plat::joinPath(folder, "inc");
+        return std::make_pair(folder, include);
+    };
+
+    m_form->OnRequestParse = [this] { RequestParse(m_clearExplorerOnParse); };
+    m_form->OnSortChanged = [this] {
+        m_form->Refresh();
+        m_form->SetHintsEnabled(true);
+        m_sortAction->setChecked(m_form->SortNodes());
+    };
+    m_form->OnItemClick = [this](const TExplorerClick& c) { itemClicked(c); };
+    m_form->OnDuplicatesBegin = [this] {
+        if (!m_jumpMarkShown)
+            clearMarks();
+    };
+    m_form->OnDuplicateFound = [this](int image, int line) {
+        if (!m_jumpMarkShown && line > 0)
+            m_main.Editor()->markerAdd(line - 1, markerFor(image));
+    };
+    m_form->OnDuplicatesEnd = [this] {
+        if (!m_jumpMarkShown) {
+            const bool showing = m_main.StatusText() == kDuplicatesText;
+            if (m_form->HasDuplicates() && !showing)
+                m_main.SetStatus(kDuplicatesText, 4);
+            else if (!m_form->HasDuplicates() && showing)
+                m_main.RestoreStatus();
+        }
+        m_jumpMarkShown = false;
+    };
+
+    m_sortAction = new QAction("Sort Nodes", this);
+    m_sortAction->setObjectName("PopExpSort");
+    m_sortAction->setCheckable(true);
+    m_sortAction->setChecked(m_form->SortNodes());
+    connect(m_sortAction, &QAction::triggered, this, [this](bool on) { m_form->SetSortNodes(on); });
+
+    QsciScintilla* editor = m_main.Editor();
+    connect(editor, &QsciScintilla::textChanged, this, [this] { textChanged(); });
+    connect(editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int) {
+        if (const TFileItem* page = m_main.ActivePage())
+            m_form->FollowCaret(page->FileName, line + 1);
+    });
+    connect(&m_main, &TMainForm::PageLoaded, this, [this] { pageLoaded(); });
+
+    if (!m_form->ExplorerVisible)
+        m_main.HideExplorerPanel();
+}
+
+TExplorerLink::~TExplorerLink() {
+    Close();
+    // The window may outlive this object inside the panel; it must not keep pointing at the
+    // outlines freed here.
+    m_form->SetModel(nullptr);
+    m_form->OnItemClick = nullptr;
+    m_form->OnDuplicatesBegin = nullptr;
+    m_form->OnDuplicateFound = nullptr;
+    m_form->OnDuplicatesEnd = nullptr;
+    m_form->OnRequestParse = nullptr;
+    m_form->OnSortChanged = nullptr;
+}
+
+void TExplorerLink::Close() {
+    m_closed = true;
+    m_delay->stop();
+    m_control->Close();
+}
+
+void TExplorerLink::SaveSettings() {
+    if (m_main.ExplorerPanelVisible())
+        m_form->ExplorerWidth = std::max(20, m_form->width());
+    m_form->ExplorerVisible = m_main.ExplorerPanelVisible();
+    m_form->SaveSettings();
+}
+
+TExplorer& TExplorerLink::ModelOf(const TFileItem& page) {
+    PageModel& entry = m_models[&page];
+    // A page made where a closed one was gets a model of its own.
+    if (!entry.Model || !plat::iequals(entry.FileName, page.FileName)) {
+        entry.FileName = page.FileName;
+        entry.Model = std::make_unique<TExplorer>(TExplorerDefaults::FromDatabase(m_db));
+        entry.Model->Root().FileName = page.FileName;
+    }
+    return *entry.Model;
+}
+
+void TExplorerLink::pruneModels() {
+    for (auto it = m_models.begin(); it != m_models.end();) {
+        if (m_main.IndexOfPage(it->first) < 0) {
+            if (m_form->Model() == it->second.Model.get())
+                m_form->SetModel(nullptr);
+            it = m_models.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TExplorerLink::RequestParse(bool clearFirst) {
+    if (m_closed)
+        return;
+    m_delay->stop();
+    m_clearExplorerOnParse = clearFirst;
+    if (clearFirst)
+        m_form->SetHintsEnabled(false);
+    m_control->RequestParse(clearFirst);
+}
+
+std::optional<TParseRequest> TExplorerLink::makeRequest() {
+    const TFileItem* active = m_main.ActivePage();
+    if (!active)
+        return std::nullopt;
+    TParseRequest r;
+    r.FileName = active->FileName;
+    // The editor's bytes, copied here so the parse never reads the live document.
+    QsciScintilla* editor = m_main.Editor();
+    const auto length = size_t(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const char* bytes = reinterpret_cast<const char*>(
+        editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    if (bytes)
+        r.Text.assign(bytes, length);
+    for (int i = 0; i < m_main.PageCount(); ++i) {
+        const TFileItem* page = m_main.PageAt(i);
+        if (page && page != active)
+            r.OpenDocuments.push_back({page->FileName, page->Lines});
+    }
+    r.Defaults = TExplorerDefaults::FromDatabase(m_db);
+    if (CompilerFolders)
+        std::tie(r.CompilerPath, r.IncludePath) = CompilerFolders();
+    r.PluginFolder = GetPluginFolder();
+    return r;
+}
+
+void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::string& fileName) {
+    TFileItem* active = m_main.ActivePage();
+    if (!active || !plat::iequals(active->FileName, fileName)) {
+        // The page changed under the parse without a request: parse the one now shown.
+        RequestParse(false);
+        return;
+    }
+    pruneModels();
+    TExplorer& model = ModelOf(*active);
+    const bool shown = m_form->Model() == &model;
+    if (shown)
+        m_form->Detach();
+    model.TakeFrom(*parsed);
+    parsed.reset();
+    if (shown) {
+        m_form->Refresh();
+    } else {
+        m_form->SetModel(&model);
+        m_form->Refresh();
+    }
+    m_form->SetHintsEnabled(true);
+
+    // The declared names go to the highlighter; the target of the page to the database.
+    m_db.DocumentSymbols = &active->Symbols;
+    model.PublishSymbols(m_db);
+    m_db.SetCore(uint8_t(model.Core));
+    if (m_db.Device != model.Device)
+        m_db.SetDevice(model.Device);
+    m_db.Osc = model.Osc;
+    m_db.SourceDeclaresXtal = model.SourceDeclaresXtal;
+    m_db.SourceDeclaresDevice = model.SourceDeclaresDevice;
+    if (auto* lexer = qobject_cast<TTorvexLexer*>(m_main.Editor()->lexer()))
+        lexer->RestyleVisible();
+    else
+        m_main.Editor()->recolor();
+    m_clearExplorerOnParse = false;
+    if (OnParseTaken)
+        OnParseTaken();
+}
+
+void TExplorerLink::pageLoaded() {
+    if (m_closed)
+        return;
+    pruneModels();
+    TFileItem* active = m_main.ActivePage();
+    if (!active) {
+        m_form->SetModel(nullptr);
+        m_form->Refresh();
+        return;
+    }
+    TExplorer& model = ModelOf(*active);
+    m_db.DocumentSymbols = &active->Symbols;
+    m_db.SetDevice(model.Device);
+    m_db.SetCore(uint8_t(model.Core));
+    m_db.Osc = model.Osc;
+    m_db.SourceDeclaresXtal = model.SourceDeclaresXtal;
+    m_db.SourceDeclaresDevice = model.SourceDeclaresDevice;
+    m_clearExplorerOnParse = !model.Root().HasChildren();
+    m_form->SetModel(&model);
+    m_form->ShowModel(true);
+}
+
+void TExplorerLink::textChanged() {
+    if (m_closed)
+        return;
+    if (!m_form->HasDuplicates())
+        clearMarks();
+    m_delay->start();
+}
+
+void TExplorerLink::itemClicked(const TExplorerClick& click) {
+    QsciScintilla* editor = m_main.Editor();
+    if (m_clearExplorerOnParse && m_control->Running())
+        return; // the explorer is being rebuilt from scratch
+    if (click.IsRegister) {
+        if (OnShowRegister)
+            OnShowRegister(click.Sfr);
+        editor->setFocus();
+        return;
+    }
+    const TFileItem* active = m_main.ActivePage();
+    const bool otherFile =
+        !click.FileName.empty() && (!active || !plat::iequals(click.FileName, active->FileName));
+    if (click.IsInclude) {
+        if (!m_main.OpenFileIfExists(QString::fromStdString(click.FileName)))
+            return;
+        // The include item's line is that of its INCLUDE statement in the including file:
+        // it means nothing inside the include file, so the caret stays where it was.
+        editor->setFocus();
+        return;
+    }
+    if (otherFile)
+        m_main.OpenFile(QString::fromStdString(click.FileName));
+    if (click.Line > 0 && click.Image > 0) {
+        const int line = click.Line - 1;
+        if (EditorOptions().AutoSelect) {
+            editor->setCursorPosition(line, 0);
+            editor->findFirst(QString::fromStdString(click.Name), false, false, true, false, true,
+                              line, 0);
+        } else {
+            editor->setFirstVisibleLine(line);
+            editor->setCursorPosition(line, 0);
+        }
+        setJumpMark(click.Line, click.Image);
+    }
+    editor->setFocus();
+    if (!m_control->Running() && m_control->TakeParseCompleted() && m_form->HasDuplicates())
+        m_form->ReportDuplicates();
+}
+
+int TExplorerLink::markerFor(int image) {
+    image = std::clamp(image, 3, 11);
+    const int marker = kFirstMarker + image;
+    if ((m_definedMarkers & (1u << marker)) == 0) {
+        m_main.Editor()->markerDefine(TFormExplorer::NodeImage(image).pixmap(16, 16), marker);
+        m_definedMarkers |= 1u << marker;
+    }
+    return marker;
+}
+
+void TExplorerLink::clearMarks() {
+    QsciScintilla* editor = m_main.Editor();
+    for (int image = 3; image <= 11; ++image)
+        if (m_definedMarkers & (1u << (kFirstMarker + image)))
+            editor->markerDeleteAll(kFirstMarker + image);
+    m_jumpMarkShown = false;
+}
+
+void TExplorerLink::setJumpMark(int line, int image) {
+    clearMarks();
+    m_main.Editor()->markerAdd(line - 1, markerFor(image));
+    m_jumpMarkShown = true;
 }

@@ -6,19 +6,27 @@
 // "CodeEx".
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QIcon>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cExplorerSFR.h"
 
+class QTimer;
 class QTreeView;
 class TExplorer;
 class TExplorerItem;
+class TFileItem;
+class TMainForm;
+class TParseControl;
 class TSymDatabase;
+struct TParseRequest;
 
 /// What a click on a node hands to the main window (a copy: the outline may be replaced
 /// before the main window acts on it).
@@ -145,4 +153,71 @@ private:
     bool m_sortNodes = false;
     bool m_hasDuplicates = false;
     bool m_restoring = false;
+};
+
+/// The main window's side of the explorer: it owns the window, the parse scheduling and each
+/// page's outline; turns edits of the active page into (debounced) parse requests and page
+/// switches into the page's outline; takes finished parses over (outline, declared names for
+/// the highlighter, device, core and oscillator); and turns clicks into jumps and duplicate
+/// reports into gutter marks and the status text.
+class TExplorerLink : public QObject {
+    Q_OBJECT
+public:
+    /// Quiet time after the last edit before a parse is asked for.
+    static constexpr int kParseDelayMs = 200;
+    static constexpr const char* kDuplicatesText = "Duplicate(s) found";
+    /// Gutter markers of the explorer: marker kFirstMarker + image for the images 3 to 11.
+    static constexpr int kFirstMarker = 11;
+
+    /// Not a child of the main window: the window owns it and frees it before its widgets.
+    TExplorerLink(TMainForm& main, TSymDatabase& db);
+    ~TExplorerLink() override;
+
+    TFormExplorer& Form() const { return *m_form; }
+    TParseControl& Control() const { return *m_control; }
+
+    /// Asks for a parse of the active page now (clearFirst empties the explorer first).
+    void RequestParse(bool clearFirst = false);
+    /// The outline of a page (made on first use).
+    TExplorer& ModelOf(const TFileItem& page);
+    /// The compiler folder and include folder include files and devices are looked up in.
+    std::function<std::pair<std::string, std::string>()> CompilerFolders;
+    /// A register was clicked (the register viewer shows it).
+    std::function<void(const TExplorerSFR&)> OnShowRegister;
+    /// After a result was taken over (tests wait for it).
+    std::function<void()> OnParseTaken;
+
+    /// The window settings: read at creation; written back here with the panel's state.
+    void SaveSettings();
+    /// Stops and waits for a running parse; none starts afterwards.
+    void Close();
+    /// "Sort Nodes" of the explorer title's drop-down.
+    QAction* SortAction() const { return m_sortAction; }
+
+private:
+    std::optional<TParseRequest> makeRequest();
+    void takeResult(std::unique_ptr<TExplorer> parsed, const std::string& fileName);
+    void pageLoaded();
+    void textChanged();
+    void itemClicked(const TExplorerClick& click);
+    void setJumpMark(int line, int image);
+    void clearMarks();
+    int markerFor(int image);
+    void pruneModels();
+
+    TMainForm& m_main;
+    TSymDatabase& m_db;
+    TFormExplorer* m_form = nullptr;
+    std::unique_ptr<TParseControl> m_control;
+    QTimer* m_delay = nullptr;
+    QAction* m_sortAction = nullptr;
+    struct PageModel {
+        std::string FileName;
+        std::unique_ptr<TExplorer> Model;
+    };
+    std::unordered_map<const TFileItem*, PageModel> m_models;
+    bool m_clearExplorerOnParse = false;
+    bool m_jumpMarkShown = false;
+    bool m_closed = false;
+    uint32_t m_definedMarkers = 0;
 };

@@ -6,11 +6,13 @@
 #include "SettingsStore.h"
 #include "TorvexApplication.h"
 #include "UnitAbout.h"
+#include "UnitExplorer.h"
 #include "UnitMainCompile.h"
 #include "UnitResults.h"
 #include "cCompiler.h"
 #include "cImages.h"
 #include "cShellSettings.h"
+#include "cSymDatabase.h"
 #include "cEditorOptions.h"
 #include "cFileItem.h"
 #include "SynHighlighterTORVEX.h"
@@ -155,6 +157,23 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
         else
             AppDeactivate();
     });
+
+    // The code explorer fills the explorer panel; its title's drop-down sorts and closes it.
+    m_explorerLink = std::make_unique<TExplorerLink>(*this, SymDatabase());
+    m_explorerWidth = m_explorerLink->Form().ExplorerWidth;
+    auto* explorerMenu = new QMenu(this);
+    explorerMenu->setObjectName("PopExplorer");
+    explorerMenu->addAction(m_explorerLink->SortAction());
+    explorerMenu->addSeparator();
+    explorerMenu->addAction("Close Explorer", this, [this] { HideExplorerPanel(); });
+    auto* explorerDrop = new QToolButton(m_explorerTitle);
+    explorerDrop->setObjectName("SpeedExplorerDrop");
+    explorerDrop->setIcon(TorvexIcon("dropdown"));
+    explorerDrop->setMenu(explorerMenu);
+    explorerDrop->setPopupMode(QToolButton::InstantPopup);
+    explorerDrop->setAutoRaise(true);
+    m_explorerTitle->tools()->insertWidget(m_explorerTitle->tools()->actions().value(0),
+                                           explorerDrop);
 }
 
 TMainForm::~TMainForm() {
@@ -460,6 +479,8 @@ void TMainForm::SaveToRegistry() {
     WriteWindowGeometry(store, g);
     m_env.Compiler->SavePath();
     SavePagesToRegistry();
+    if (m_explorerLink)
+        m_explorerLink->SaveSettings();
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -493,6 +514,9 @@ void TMainForm::FormClose(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    // A running background parse is waited for, and none starts after it.
+    if (m_explorerLink)
+        m_explorerLink->Close();
     SaveToRegistry();
     std::string err;
     TSettingsStore::CurrentUser().Save(&err);

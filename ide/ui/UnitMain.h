@@ -41,6 +41,7 @@ struct TBuildVersion;
 struct TMainCompileState;
 struct TResultsRow;
 struct TPageDocument;
+class TExplorerLink;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
@@ -107,6 +108,8 @@ public:
     /// The title of the program panel (the active file's name) and its read-only sign.
     void SetProgramTitle(const QString& name, bool readOnly);
     TEnvironment& Environment() const { return m_env; }
+    /// The code explorer: its window, the background parse and the pages' outlines.
+    TExplorerLink* ExplorerLink() const { return m_explorerLink.get(); }
 
     /// The active page's full file name; empty while no page exists.
     QString ActiveFileName() const;
@@ -344,6 +347,8 @@ private:
     std::unique_ptr<plat::MessageEndpoint> m_endpoint;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, QAction*> m_actions;
+    /// Freed before the windows it uses (members go before child widgets).
+    std::unique_ptr<TExplorerLink> m_explorerLink;
 
     std::unique_ptr<TSynTorvex> m_highlighter;
     TTorvexLexer* m_lexer = nullptr;
