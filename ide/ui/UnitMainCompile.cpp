@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -254,6 +255,10 @@ void TMainForm::setCompileInputBlocked(bool blocked) {
         tb->setEnabled(!blocked);
     m_vsplit->setEnabled(!blocked);
     m_compile->CancelButton->setVisible(blocked);
+    // Messages from other programs (a second start handing over a file) wait until the
+    // compilation is over: they could change the page being compiled.
+    if (m_notifier)
+        m_notifier->setEnabled(!blocked);
     if (blocked) {
         m_compile->BlinkOn = true;
         m_compile->InputBlocker = new TCompileInputBlocker(
@@ -309,15 +314,16 @@ bool TMainForm::Compile(bool /*saveAll*/) {
     bool result = false;
     const bool ran = compiler.Compile(fileName);
     page = ActivePage();
+    TFileItem* compiled = FindPage(toQ(fileName));
     if (ran) {
         // 12. No errors.
         setCompileInputBlocked(false);
         m_formResults->RefreshList();
-        if (results.HasUsage() && page) {
-            IncrementVersion(page);
+        if (results.HasUsage() && compiled) {
+            IncrementVersion(compiled);
             m_formResults->SetVersion(QString());
-            if (page->VersionEnabled)
-                m_formResults->SetVersion(toQ(pageVersion(*page).Text()));
+            if (compiled->VersionEnabled)
+                m_formResults->SetVersion(toQ(pageVersion(*compiled).Text()));
         }
         if (results.HasWarnings)
             ShowResultsPanel(0);

@@ -4,6 +4,7 @@
 
 #include "CompilerTestSupport.h"
 #include "FileUtil.h"
+#include "Process.h"
 #include "QtTestSupport.h"
 #include "SettingsStore.h"
 #include "TestSupport.h"
@@ -19,11 +20,13 @@
 #include "cDialogs.h"
 #include "cEditorOptions.h"
 #include "cFileItem.h"
+#include "cSingleInstance.h"
 #include "cSymDatabase.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
@@ -251,6 +254,31 @@ TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
     EXPECT_FALSE(main->Compiling());
     EXPECT_TRUE(main->menuBar()->isEnabled());
     EXPECT_EQ(main->Editor()->text().toStdString(), before);
+}
+
+TEST_F(MainCompile, AFileHandedOverWhileCompilingOpensAfterwards) {
+    // The window must hear a second start of the program while it compiles, but not act on it
+    // before the compilation is over.
+    env.Instance = std::make_unique<TSingleInstance>();
+    ASSERT_TRUE(env.Instance->Check(""));
+    QSignalSpy spy(main.get(), &TMainForm::HandOverProcessed);
+    const std::string other = t.write("Work/other.bas", "x\r\n");
+    succeedScript();
+    setScript(compilerFolder,
+              "sleep 1500\n" + slurp(plat::joinPath(compilerFolder, "frontend.conf")));
+    bool secondEnded = false;
+    QTimer::singleShot(600, [&] {
+        auto second = plat::runProgram(testing_support::binDir() + "/TorvexIDE", {other}, 20000);
+        secondEnded = second && second->exitCode == 0;
+    });
+    pressKey(Qt::Key_F9);
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(main->ActiveFileName().toStdString(), source);
+    EXPECT_EQ(page().VersionBuild, 1);
+    EXPECT_TRUE(main->StatusText().startsWith("Success : "));
+    ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }, 10000));
+    EXPECT_EQ(main->ActiveFileName().toStdString(), other);
 }
 
 TEST_F(MainCompile, HungCompilerIsCancelledWithTheButton) {
