@@ -291,7 +291,9 @@ int TExplorerTreeModel::ImageOf(const QModelIndex& index) const {
     const TExplorerItem* item = node->item;
     if (!item)
         return ExplorerImage::Empty;
-    const TExplorerItem* probe = item->HasChildren() ? item->FirstChild() : item;
+    // The device node is a category like the others: an open folder while expanded.
+    const TExplorerItem* probe =
+        item->HasChildren() && !item->IsCategory ? item->FirstChild() : item;
     if (probe->Kind != ExplorerKind::Register) {
         if ((item->Cores & SymCore::bit(m_db.Core)) == 0)
             return ExplorerImage::Unavailable;

@@ -123,8 +123,11 @@ TEST(ExplorerWindow, NodeImagesAndTexts) {
     w.db.Core = 2;
     EXPECT_EQ(ExplorerImage::Variable, m->ImageOf(m->index(0, 0, vars)));
     w.db.Core = 1;
-    // A register without bit descriptions.
+    // A register without bit descriptions; the device node is a folder like the categories.
     EXPECT_EQ(ExplorerImage::Unavailable, m->ImageOf(m->index(0, 0, w.top("16F84"))));
+    EXPECT_EQ(ExplorerImage::Category, m->ImageOf(w.top("16F84")));
+    w.form.TreeView()->expand(w.top("16F84"));
+    EXPECT_EQ(ExplorerImage::Open, m->ImageOf(w.top("16F84")));
     EXPECT_EQ("LCD_LINES", w.childrenOf(w.top("Declares")));
 }
 
