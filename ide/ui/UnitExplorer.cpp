@@ -858,8 +858,10 @@ void TExplorerLink::itemClicked(const TExplorerClick& click) {
             editor->findFirst(QString::fromStdString(click.Name), false, false, true, false, true,
                               line, 0);
         } else {
-            editor->setFirstVisibleLine(line);
+            // The caret first: placing it scrolls only as far as needed, and the line then
+            // becomes the top line.
             editor->setCursorPosition(line, 0);
+            editor->setFirstVisibleLine(line);
         }
         setJumpMark(click.Line, click.Image);
     }

@@ -88,7 +88,10 @@ struct MainWindow {
 
 TEST(ExplorerMainForm, TypedDimAppearsAndChoosingItMovesTheCaret) {
     MainWindow w;
-    const std::string file = w.dir.write("prog.bas", "' a program\r\nPrint 1\r\n\r\n");
+    std::string text = "' a program\r\nPrint 1\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Print " + std::to_string(i) + "\r\n"; // enough lines to scroll
+    const std::string file = w.dir.write("prog.bas", text);
     w.main->OpenFile(QString::fromStdString(file));
     ASSERT_TRUE(w.waitForParse());
     EXPECT_EQ(nullptr, w.find("Variables", "Counter"));
@@ -97,6 +100,7 @@ TEST(ExplorerMainForm, TypedDimAppearsAndChoosingItMovesTheCaret) {
     w.editor().setFocus();
     w.editor().setCursorPosition(2, 0);
     QTest::keyClicks(&w.editor(), "DIM Counter AS BYTE");
+    w.editor().setFirstVisibleLine(0);
     ASSERT_TRUE(waitFor([&] { return w.find("Variables", "Counter") != nullptr; }, 20000));
     const TExplorerItem* item = w.find("Variables", "Counter");
     EXPECT_EQ(3, item->Line);
@@ -113,6 +117,7 @@ TEST(ExplorerMainForm, TypedDimAppearsAndChoosingItMovesTheCaret) {
     w.editor().getCursorPosition(&line, &col);
     EXPECT_EQ(2, line);
     EXPECT_EQ(0, col);
+    EXPECT_EQ(2, w.editor().firstVisibleLine()); // the declaration's line is the top line
 }
 
 TEST(ExplorerMainForm, AutoSelectSelectsTheNameOnItsLine) {
