@@ -158,9 +158,13 @@ std::vector<std::string> LoaderSwitches(TLoaderCommand command) {
 }
 
 std::vector<std::string> LoaderArguments(std::string_view activeFile, TLoaderCommand command) {
-    if (activeFile.empty())
+    // The loader's window and its options open without a file too; the device commands
+    // need one.
+    std::vector<std::string> args;
+    if (!activeFile.empty())
+        args.push_back(plat::changeFileExt(activeFile, ".hex"));
+    else if (command != TLoaderCommand::Window && command != TLoaderCommand::Options)
         return {};
-    std::vector<std::string> args{plat::changeFileExt(activeFile, ".hex")};
     for (auto& s : LoaderSwitches(command))
         args.push_back(std::move(s));
     return args;

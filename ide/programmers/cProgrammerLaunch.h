@@ -68,7 +68,8 @@ enum class TLoaderCommand { Window, Options, Verify, Read, Information, Erase };
 /// The switches a bootloader command appends after the HEX file.
 std::vector<std::string> LoaderSwitches(TLoaderCommand command);
 /// The arguments of a bootloader command for the active file: its HEX file, then the
-/// switches. Empty when there is no active file.
+/// switches. Without an active file the window and options commands get their switch alone,
+/// the others nothing (empty).
 std::vector<std::string> LoaderArguments(std::string_view activeFile, TLoaderCommand command);
 
 /// Starts the bootloader with the arguments.

@@ -10,6 +10,7 @@
 #include "cFirstRunCopy.h"
 #include "cLibrary.h"
 #include "cProject.h"
+#include "cProgrammers.h"
 #include "cSymDatabase.h"
 #include "cSingleInstance.h"
 
@@ -25,7 +26,8 @@ TEnvironment* g_env = nullptr;
 TEnvironment::TEnvironment()
     : Results(std::make_unique<TCompilerResults>()),
       Compiler(std::make_unique<TCompiler>(*Results)),
-      Project(std::make_unique<TCompilerProject>()) {
+      Project(std::make_unique<TCompilerProject>()),
+      Programmer(std::make_unique<TProgrammer>()) {
     g_env = this;
 }
 
@@ -68,6 +70,7 @@ int RunTorvexIDE(int argc, char** argv) {
         return 0;
 
     CopySharedFiles();
+    env.Programmer->LoadFromRegistry(TSettingsStore::CurrentUser());
     // The installed libraries' keywords join the symbol database.
     env.Library = std::make_unique<TCompilerLibrary>(&SymDatabase());
 
@@ -96,6 +99,7 @@ int RunTorvexIDE(int argc, char** argv) {
     // The settings are written once more at program end.
     TSettingsStore& store = TSettingsStore::CurrentUser();
     env.EditorOptions->SaveToRegistry(store);
+    env.Programmer->SaveToRegistry(store);
     store.Save();
     env.Instance->Close();
     return rc;

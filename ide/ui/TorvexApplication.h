@@ -15,6 +15,7 @@ class TCompiler;
 class TCompilerLibrary;
 class TCompilerProject;
 class TCompilerResults;
+class TProgrammer;
 class TSingleInstance;
 class TMainForm;
 
@@ -35,6 +36,9 @@ struct TEnvironment {
     std::unique_ptr<TCompilerProject> Project;
     /// The installed library databases (made at start-up).
     std::unique_ptr<TCompilerLibrary> Library;
+    /// The programmer definitions, the current programmer and the programming redirect; read
+    /// from the settings before the windows are created, written back at exit.
+    std::unique_ptr<TProgrammer> Programmer;
     /// Every editor and environment setting; read from the settings when the windows are
     /// created, written back at exit.
     std::unique_ptr<TEditorOptions> EditorOptions;

@@ -8,6 +8,7 @@
 #include "UnitAbout.h"
 #include "UnitExplorer.h"
 #include "UnitMainCompile.h"
+#include "UnitMainProgram.h"
 #include "UnitResults.h"
 #include "cCompiler.h"
 #include "cImages.h"
@@ -134,6 +135,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildStatusBar();
     setupEditor();
     buildCompileCommands();
+    buildProgramCommands();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));

@@ -39,6 +39,9 @@ class TFormAbout;
 class TFormResults;
 struct TBuildVersion;
 struct TMainCompileState;
+struct TMainProgramState;
+class TProgrammer;
+enum class TLoaderCommand;
 struct TResultsRow;
 struct TPageDocument;
 class TExplorerLink;
@@ -236,6 +239,21 @@ public:
     /// The About box's compiler lines.
     void FillAboutCompilerInfo(TFormAbout& about) const;
 
+    // ---- programmers and the bootloader (UnitMainProgram.cpp) ----
+    /// The programmer definitions and the current programmer.
+    TProgrammer& Programmer() const;
+    /// The programmer started last, the drop-down, and the slots other subsystems fill.
+    TMainProgramState& ProgramState() const;
+    /// The "Program" button's drop-down (rebuilt each time it opens).
+    QMenu* ProgrammerMenu() const;
+    void PopProgrammerPopup();
+    void SelectProgrammerClick(const QString& displayName);
+    void SelectProgrammerPluginClick(const QString& caption);
+    /// The loader buttons' enabled state, and whether the View menu's loader items show.
+    void RefreshLoaderCommands();
+    /// A bootloader command for the active file.
+    void LoaderClick(TLoaderCommand command);
+
 signals:
     /// The hand-over of a second start was processed (tests wait for it).
     void HandOverProcessed(const QString& fileName);
@@ -382,6 +400,9 @@ private:
     static void setPageVersion(TFileItem& page, const TBuildVersion& v);
     TFormResults* m_formResults = nullptr;
     std::unique_ptr<TMainCompileState> m_compile;
+    // ---- programmers (UnitMainProgram.cpp) ----
+    void buildProgramCommands();
+    std::unique_ptr<TMainProgramState> m_program;
 };
 
 /// The one main window while it exists (null before and after).

@@ -306,9 +306,9 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
 
 TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
     succeedScript();
-    // Until programmers are set up, the user is told so honestly.
+    // The default programmer is the bootloader; where it cannot be found the user is told so.
     pressKey(Qt::Key_F10);
-    EXPECT_EQ(main->StatusText(), kNoProgrammerText);
+    EXPECT_EQ(main->StatusText(), "Unable to locate programmer");
     std::vector<std::pair<QString, QString>> launched;
     main->SetProgrammerLauncher(
         [&](const QString& hex, const QString& device) { launched.emplace_back(hex, device); });

@@ -280,7 +280,11 @@ TEST(LoaderCommands, Arguments) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoaderArguments("/w/a b.bas", c.command), c.args);
-    EXPECT_TRUE(LoaderArguments("", TLoaderCommand::Erase).empty());
+    for (auto c : {TLoaderCommand::Verify, TLoaderCommand::Read, TLoaderCommand::Information,
+                   TLoaderCommand::Erase})
+        EXPECT_TRUE(LoaderArguments("", c).empty());
+    EXPECT_EQ(LoaderArguments("", TLoaderCommand::Window), Args{"-iwindow"});
+    EXPECT_EQ(LoaderArguments("", TLoaderCommand::Options), Args{"-ioptions"});
 }
 
 TEST_F(Launching, RunLoaderStartsTheLoaderFromItsFolder) {
