@@ -7,6 +7,7 @@
 #include "TorvexApplication.h"
 #include "TorvexLexer.h"
 #include "UnitMain.h"
+#include "cCompiler.h"
 #include "cEditorOptions.h"
 #include "cExplorer.h"
 #include "cFileItem.h"
@@ -621,8 +622,12 @@ TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), 
     m_delay->setInterval(kParseDelayMs);
     connect(m_delay, &QTimer::timeout, this, [this] { RequestParse(false); });
 
-    CompilerFolders = [] {
-        // The compiler built with the environment lies beside the programs.
+    CompilerFolders = [this] {
+        // The located compiler; until one is, the compiler built with the environment, which
+        // lies beside the programs.
+        if (const TCompiler* compiler = m_main.Environment().Compiler.get();
+            compiler && !compiler->CompilerPath.empty())
+            return std::make_pair(compiler->CompilerPath, compiler->IncludePath);
         const std::string folder = GetAppFolder();
         std::string include = plat::joinPath(folder, "Includes");
         if (!plat::dirExists(include))
