@@ -674,6 +674,11 @@ TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), 
             m_form->FollowCaret(page->FileName, line + 1);
     });
     connect(&m_main, &TMainForm::PageLoaded, this, [this] { pageLoaded(); });
+    // Keyword formatting and the like change what the tree shows and what a parse reads.
+    connect(&m_main, &TMainForm::EditorOptionsApplied, this, [this] {
+        m_form->Refresh();
+        RequestParse(false);
+    });
 
     if (!m_form->ExplorerVisible)
         m_main.HideExplorerPanel();
@@ -789,9 +794,16 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
     m_db.DocumentSymbols = &active->Symbols;
     model.PublishSymbols(m_db);
     m_db.SetCore(uint8_t(model.Core));
-    if (m_db.Device != model.Device)
+    if (m_db.Device != model.Device) {
         m_db.SetDevice(model.Device);
-    m_db.Osc = model.Osc;
+        if (OnDeviceChanged)
+            OnDeviceChanged();
+    }
+    if (m_db.Osc != model.Osc) {
+        m_db.Osc = model.Osc;
+        if (OnOscChanged)
+            OnOscChanged();
+    }
     m_db.SourceDeclaresXtal = model.SourceDeclaresXtal;
     m_db.SourceDeclaresDevice = model.SourceDeclaresDevice;
     if (auto* lexer = qobject_cast<TTorvexLexer*>(m_main.Editor()->lexer()))

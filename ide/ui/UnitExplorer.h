@@ -186,6 +186,9 @@ public:
     std::function<void(const TExplorerSFR&)> OnShowRegister;
     /// After a result was taken over (tests wait for it).
     std::function<void()> OnParseTaken;
+    /// A taken-over parse changed the database's device / oscillator (the plug-ins are told).
+    std::function<void()> OnDeviceChanged;
+    std::function<void()> OnOscChanged;
 
     /// The window settings: read at creation; written back here with the panel's state.
     void SaveSettings();

@@ -136,12 +136,19 @@ TEST(ExplorerMainForm, AutoSelectSelectsTheNameOnItsLine) {
 
 TEST(ExplorerMainForm, EachPageShowsItsOwnOutlineAndDevice) {
     MainWindow w;
-    const std::string a = w.dir.write("a.bas", "DEVICE 16F877\r\nDIM inA\r\n");
+    int deviceChanges = 0, oscChanges = 0;
+    w.main->ExplorerLink()->OnDeviceChanged = [&] { ++deviceChanges; };
+    w.main->ExplorerLink()->OnOscChanged = [&] { ++oscChanges; };
+    const std::string a = w.dir.write("a.bas", "DEVICE 16F877\r\nXTAL = 8\r\nDIM inA\r\n");
     const std::string b = w.dir.write("b.bas", "DIM inB\r\n");
     w.main->OpenFile(QString::fromStdString(a));
     ASSERT_TRUE(waitFor([&] { return w.find("Variables", "inA") != nullptr; }, 20000));
     EXPECT_EQ("16F877", SymDatabase().Device);
     EXPECT_TRUE(SymDatabase().SourceDeclaresDevice);
+    EXPECT_EQ(8, SymDatabase().Osc);
+    EXPECT_TRUE(SymDatabase().SourceDeclaresXtal);
+    EXPECT_EQ(1, deviceChanges);
+    EXPECT_EQ(1, oscChanges);
     // Registers of the declared device are listed under its node.
     const TExplorerItem* deviceNode = w.form().Model()->Root().Child(0);
     EXPECT_EQ("16F877", deviceNode->Name);
@@ -152,6 +159,7 @@ TEST(ExplorerMainForm, EachPageShowsItsOwnOutlineAndDevice) {
     EXPECT_EQ(nullptr, w.find("Variables", "inA"));
     EXPECT_EQ("16F84", SymDatabase().Device);
     EXPECT_FALSE(SymDatabase().SourceDeclaresDevice);
+    EXPECT_EQ(4, SymDatabase().Osc);
 
     ASSERT_TRUE(w.main->ActivatePageByName(QString::fromStdString(a)));
     EXPECT_NE(nullptr, w.find("Variables", "inA")); // shown at once, before any parse
