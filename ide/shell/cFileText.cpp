@@ -5,18 +5,19 @@
 std::string ToCRLF(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32);
+    // Runs between line ends are copied whole.
+    size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        out.append(text.data() + run, i - run);
+        out += "\r\n";
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        run = i + 1;
     }
+    out.append(text.data() + run, text.size() - run);
     return out;
 }
 

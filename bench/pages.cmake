@@ -1,0 +1,1 @@
+torvex_add_bench(bench_pages SOURCES BenchPages.cpp LIBS torvex_shell)
