@@ -667,3 +667,22 @@ TEST_F(Pages, TheEditorFollowsTheOptions) {
     EXPECT_TRUE(env.EditorOptions->LockToolbar);
     EXPECT_FALSE(m->ToolbarStandard()->isMovable());
 }
+
+TEST_F(Pages, AReadOnlyFileIsSavedUnderANewName) {
+    TempDir t;
+    const std::string ro = t.write("ro.bas", "' read only\r\n");
+    chmod(ro.c_str(), 0444); // no write bit: read-only for root as well
+    TEnvironment env;
+    auto m = start(env);
+    m->OpenFile(QString::fromStdString(ro));
+    typeText(*m, "x = 1\r\n");
+    // The save goes to the save-as dialog; the file itself is left alone.
+    m->saveAnswers.push_back(QString::fromStdString(t.file("copy.bas")));
+    m->FileSaveClick();
+    EXPECT_EQ(m->saveDialogs, 1);
+    EXPECT_EQ(m->lastSuggested, "ro");
+    EXPECT_EQ(slurp(ro), "' read only\r\n");
+    EXPECT_EQ(slurp(t.file("copy.bas")), "x = 1\r\n' read only\r\n");
+    EXPECT_EQ(m->ActivePage()->FileName, t.file("copy.bas"));
+    EXPECT_FALSE(m->Editor()->isModified());
+}
