@@ -482,9 +482,6 @@ void TMainForm::insertFileHeader() {
 
 void TMainForm::removePage(int index) {
     TPageDocument* slot = m_pages[size_t(index)].get();
-    // The database must not keep pointing at the names of a page that is gone.
-    if (SymDatabase().DocumentSymbols == &slot->Item->Symbols)
-        SymDatabase().DocumentSymbols = nullptr;
     if (slot == m_shownPage)
         showDocument(nullptr);
     m_updatingTabs = true;
