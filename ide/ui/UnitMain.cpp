@@ -11,6 +11,7 @@
 #include "UnitMainProgram.h"
 #include "UnitResults.h"
 #include "cCompiler.h"
+#include "cEditor.h"
 #include "cImages.h"
 #include "cShellSettings.h"
 #include "cSymDatabase.h"
@@ -369,7 +370,7 @@ void TMainForm::buildPanels() {
     QAction* closeProgram = m_programTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
                                                                [this] { FileCloseClick(); });
     closeProgram->setObjectName("SpeedProgramClose");
-    m_editor = new QsciScintilla(m_programPanel);
+    m_editor = new TEditor(m_programPanel);
     m_editor->setObjectName("Editor");
     m_editor->setUtf8(true);
     m_editor->setFrameShape(QFrame::NoFrame);
