@@ -320,8 +320,10 @@ TEST_F(Launching, RunLoaderFailures) {
     ASSERT_TRUE(waitForRecord(found));
     EXPECT_EQ(programmer.FindByName("Zarnoth Loader")->Path, found);
 
-    // The loader cannot start.
-    plat::writeFile(plat::joinPath(found, "znloader"), "no program");
+    // The loader cannot start (the file is replaced once the last run has ended; a program
+    // that still runs cannot be written).
+    process.Process.waitFor(10000);
+    ASSERT_TRUE(plat::writeFile(plat::joinPath(found, "znloader"), "no program"));
     RunLoader(programmer, process, args, host, {5, 20});
     EXPECT_EQ(errors, Errors{"Unable to start loader process"});
 
