@@ -115,6 +115,7 @@ void BM_TakeOverAndPublish(benchmark::State& state) {
         state.PauseTiming();
         TExplorer parsed(request.Defaults);
         RunOutlineParse(request, parsed);
+        parsed.ReleaseIndex(); // as the parse thread does
         state.ResumeTiming();
         document.TakeFrom(parsed);
         document.PublishSymbols(db);

@@ -226,8 +226,10 @@ void TTindralThread::Run() {
         m_request.BeforeParse();
     auto model = std::make_unique<TExplorer>(m_request.Defaults);
     m_outcome = RunOutlineParse(m_request, *model, &m_cancel);
-    if (!m_outcome.Cancelled)
+    if (!m_outcome.Cancelled) {
+        model->ReleaseIndex();
         m_model = std::move(model);
+    }
     m_finished.store(true);
     if (m_onDone)
         m_onDone();

@@ -158,6 +158,13 @@ void TExplorer::TakeFrom(TExplorer& model) {
     model.Current = model.m_root.get();
 }
 
+void TExplorer::ReleaseIndex() {
+    Symbols.Clear();
+    Scopes.Reset();
+    LastLabel = nullptr;
+    Current = m_root.get();
+}
+
 void TExplorer::PublishSymbols(TSymDatabase& db) const {
     db.AddKeyword(Device, SymKind::Device);
     db.ClearDocumentSymbols();

@@ -93,6 +93,9 @@ public:
     void CopyFrom(const TExplorer& model);
     /// The same result as CopyFrom, by moving model's outline in (model is left empty).
     void TakeFrom(TExplorer& model);
+    /// Frees the symbol index and the scopes, which only a parse in progress needs (a finished
+    /// parse drops them on its own thread, so the take-over has less to free).
+    void ReleaseIndex();
     /// Hands the declared names to the database for the highlighter: the device as a device
     /// keyword, then every item by its kind into the document's table.
     void PublishSymbols(TSymDatabase& db) const;

@@ -209,7 +209,10 @@ TEST(TindralThread, BuildsTheModelAtIdlePriority) {
     EXPECT_TRUE(thread.Finished());
     std::unique_ptr<TExplorer> model = thread.TakeModel();
     ASSERT_NE(nullptr, model);
-    EXPECT_EQ(ExplorerKind::Variable, model->KindOf("a"));
+    const TExplorerItem* vars = model->Root().Child(4);
+    ASSERT_EQ(1, vars->ChildCount());
+    EXPECT_EQ("a", vars->Child(0)->Name);
+    EXPECT_EQ(0, model->KindOf("a")); // the index went with the parse
     EXPECT_EQ(nullptr, thread.TakeModel());
 }
 
