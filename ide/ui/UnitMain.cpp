@@ -137,6 +137,8 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setupEditor();
     buildCompileCommands();
     buildProgramCommands();
+    // The symbol database reads its settings (its files are loaded when the window shows).
+    SymDatabase().LoadSettings();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));
@@ -481,6 +483,7 @@ void TMainForm::SaveToRegistry() {
     g.height = r.height();
     WriteWindowGeometry(store, g);
     m_env.Compiler->SavePath();
+    SymDatabase().SaveSettings();
     SavePagesToRegistry();
     if (m_explorerLink)
         m_explorerLink->SaveSettings();
@@ -503,6 +506,18 @@ void TMainForm::FormShow() {
     m_editor->setFocus();
     // A new page when none is open; the dialogs' folders; the page information of every page.
     FormShowPages();
+    // The keyword databases, their state in status panel 2, and the editor painted with them.
+    LoadSymbolDatabase();
+}
+
+void TMainForm::LoadSymbolDatabase() {
+    TSymDatabase& db = SymDatabase();
+    db.Load();
+    const std::string state = db.LoadStatusText();
+    if (!state.empty())
+        SetNotice(QString::fromStdString(state));
+    if (m_lexer)
+        m_lexer->RestyleAll();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) { FormClose(e); }

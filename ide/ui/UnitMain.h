@@ -273,6 +273,7 @@ protected:
 
 private:
     void FormShow();
+    void LoadSymbolDatabase();
     void FormClose(QCloseEvent* e);
     void AppDeactivate();
 

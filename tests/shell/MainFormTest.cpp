@@ -7,7 +7,9 @@
 #include "TorvexApplication.h"
 #include "UnitMain.h"
 #include "cSingleInstance.h"
+#include "cSymDatabase.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -99,4 +101,24 @@ TEST(MainForm, TwoRealProcessesAndACrashedFirstCopy) {
     EXPECT_TRUE(windowAppeared(next.pid())); // it is the first copy again: it has a window
     next.kill();
     next.waitFor(10000);
+}
+
+TEST(MainForm, ShownWindowLoadsTheKeywordDatabaseAndPaintsWithIt) {
+    qtApp();
+    SymDatabase().DatabaseFolder = testing_support::binDir(); // where database.znd is installed
+    TEnvironment env;
+    TMainForm main(env);
+    main.LoadFromRegistry();
+    main.show();
+    EXPECT_EQ(main.NoticeText().toStdString(), ""); // no database load error to report
+    QsciScintilla* ed = main.Editor();
+    ed->setText("high portb.0\r\n");
+    ASSERT_TRUE(waitFor([&] {
+        ed->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+        return ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L) != 0;
+    }));
+    // "high" and "portb" are painted in styles of their own, not the default.
+    long highStyle = ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
+    long portStyle = ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 5L);
+    EXPECT_NE(highStyle, portStyle);
 }
