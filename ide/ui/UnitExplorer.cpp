@@ -818,6 +818,8 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
 void TExplorerLink::pageLoaded() {
     if (m_closed)
         return;
+    // A jump mark belongs to the page it was made on.
+    clearMarks();
     pruneModels();
     TFileItem* active = m_main.ActivePage();
     if (!active) {
