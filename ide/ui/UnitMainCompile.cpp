@@ -10,6 +10,7 @@
 #include "TextUtil.h"
 #include "TorvexApplication.h"
 #include "UnitAbout.h"
+#include "UnitExplorer.h"
 #include "UnitMain.h"
 #include "UnitResults.h"
 #include "UnitVersionBuild.h"
@@ -18,6 +19,7 @@
 #include "cCompilerResults.h"
 #include "cDialogs.h"
 #include "cEditorOptions.h"
+#include "cExplorer.h"
 #include "cFileItem.h"
 #include "cImages.h"
 #include "cProject.h"
@@ -282,9 +284,14 @@ bool TMainForm::Compile(bool /*saveAll*/) {
     CheckAllPagesReload();
     // 3. The compiler installation.
     TCompiler& compiler = *m_env.Compiler;
-    if (!compiler.FrontEndExists() && !compiler.LocateInstalled()) {
-        ShowMessageDialog("Unable to locate compiler", TMsgDlgType::Information, mbOK);
-        return false;
+    if (!compiler.FrontEndExists()) {
+        if (!compiler.LocateInstalled()) {
+            ShowMessageDialog("Unable to locate compiler", TMsgDlgType::Information, mbOK);
+            return false;
+        }
+        // A compiler found anew may know other devices and include files.
+        if (m_explorerLink)
+            m_explorerLink->RequestParse();
     }
     UpdateCaption();
     // 4. Every page is saved.
@@ -341,7 +348,15 @@ bool TMainForm::Compile(bool /*saveAll*/) {
             SetStatus("Ready", 0);
         }
     } else {
-        // 13. Errors: each include file named in them carries the results too.
+        // 13. Errors: results left beside the page's include files by an earlier compilation
+        // go, then each include file named in these errors carries the results too.
+        if (m_explorerLink && page) {
+            std::vector<std::string> includes;
+            m_explorerLink->ModelOf(*page).IncludeFiles(page->FileName, includes);
+            for (const std::string& include : includes)
+                for (const std::string& stale : DerivedFileVariants(include, ".tde"))
+                    plat::removeFile(stale);
+        }
         results.CopyToIncludes();
         setCompileInputBlocked(false);
         m_formResults->LoadResults(fileName);

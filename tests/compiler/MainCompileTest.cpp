@@ -11,6 +11,7 @@
 #include "TextUtil.h"
 #include "TorvexApplication.h"
 #include "UnitAbout.h"
+#include "UnitExplorer.h"
 #include "UnitMain.h"
 #include "UnitMainCompile.h"
 #include "UnitResults.h"
@@ -19,6 +20,7 @@
 #include "cCompilerResults.h"
 #include "cDialogs.h"
 #include "cEditorOptions.h"
+#include "cExplorer.h"
 #include "cFileItem.h"
 #include "cSingleInstance.h"
 #include "cSymDatabase.h"
@@ -207,6 +209,22 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
     EXPECT_EQ(main->ActiveFileName().toStdString(), source);
     EXPECT_EQ(main->HighlightLine(), 2);
     EXPECT_EQ(main->HighlightBackground(), QColor(255, 255, 0));
+}
+
+TEST_F(MainCompile, FailureRemovesResultsLeftBesideTheIncludeFiles) {
+    // The outline of the page knows its include files once the background parse is done.
+    ASSERT_TRUE(waitFor([&] {
+        std::vector<std::string> includes;
+        main->ExplorerLink()->ModelOf(page()).IncludeFiles(source, includes);
+        return !includes.empty();
+    }));
+    const std::string stale = t.write("Work/Inc/LCD.tde", "16F877,10,1,4\r\n");
+    setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [3] In file [" +
+                                  plat::toLowerAscii(source) + "] *** Syntax error ***\\r\\n\nexit 1\n");
+    pressKey(Qt::Key_F9);
+    EXPECT_EQ(main->StatusText(), "Compilation errors");
+    // An include file not named in the errors no longer carries the old success.
+    EXPECT_FALSE(plat::fileExists(stale));
 }
 
 TEST_F(MainCompile, WithoutAutoErrorTheSourceStays) {
