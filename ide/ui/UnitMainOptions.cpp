@@ -8,6 +8,7 @@
 #include "TorvexApplication.h"
 #include "TorvexLexer.h"
 #include "UnitEditorOptions.h"
+#include "UnitExplorer.h"
 #include "cEditorOptions.h"
 #include "cSymDatabase.h"
 
@@ -96,5 +97,8 @@ void TMainForm::ShowEditorOptions() {
         options.SaveToRegistry(store);
         SymDatabase().SaveSettings(); // also saves the store
         emit EditorOptionsApplied();
+        if (m_explorerLink)
+            m_explorerLink->RequestParse();
     }
+    RefreshLoaderCommands();
 }
