@@ -614,6 +614,7 @@ void TMainForm::SetStatus(const QString& message, int image) {
     m_statusImage = image;
     m_statusIcon[0]->setPixmap(StatusImage(image));
     m_statusText[0]->setText(message);
+    m_statusText[0]->setToolTip(message); // the panel may be too narrow for a long summary
     statusBar()->repaint();
 }
 

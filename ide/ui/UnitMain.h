@@ -287,6 +287,9 @@ private:
     bool ClosePagesForShutdown();
     bool CloseActivePage(bool canCancel);
     bool CloseOtherPage(TFileItem* page, bool canCancel);
+    /// The save question before a modified page closes: false when the page must stay (Cancel,
+    /// no box, or a failed save).
+    bool AskSaveBeforeClose(TFileItem* page, bool canCancel);
     void removePage(int index);
     TPageDocument* slotOf(const TFileItem* page) const;
     /// Shows the page's document in the editor; its text follows Lines when they differ.

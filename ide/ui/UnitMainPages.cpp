@@ -974,16 +974,8 @@ bool TMainForm::CloseActivePage(bool canCancel) {
     if (modified) {
         if (slot != m_shownPage)
             LoadPageState();
-        int r = ShowMessageDialog(
-            "Do you want to save the changes made to " + toQ(page->ShortName) + "?",
-            TMsgDlgType::Information, canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
-        // A box that could not be shown counts as Cancel; a failed save keeps the page.
-        if (r == mrYes) {
-            if (!DoFileSave(page))
-                return false;
-        } else if (r != mrNo) {
+        if (!AskSaveBeforeClose(page, canCancel))
             return false;
-        }
     }
     const int index = IndexOfPage(page);
     m_closedFiles.push_back(page->FileName);
@@ -999,18 +991,20 @@ bool TMainForm::CloseActivePage(bool canCancel) {
     return true;
 }
 
+bool TMainForm::AskSaveBeforeClose(TFileItem* page, bool canCancel) {
+    int r = ShowMessageDialog("Do you want to save the changes made to " + toQ(page->ShortName) +
+                                  "?",
+                              TMsgDlgType::Information,
+                              canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
+    // A box that could not be shown counts as Cancel; a failed save keeps the page.
+    if (r == mrYes)
+        return DoFileSave(page);
+    return r == mrNo;
+}
+
 bool TMainForm::CloseOtherPage(TFileItem* page, bool canCancel) {
-    if (page->Modified) {
-        int r = ShowMessageDialog(
-            "Do you want to save the changes made to " + toQ(page->ShortName) + "?",
-            TMsgDlgType::Information, canCancel ? (mbYes | mbNo | mbCancel) : (mbYes | mbNo));
-        if (r == mrYes) {
-            if (!DoFileSave(page))
-                return false;
-        } else if (r != mrNo) {
-            return false;
-        }
-    }
+    if (page->Modified && !AskSaveBeforeClose(page, canCancel))
+        return false;
     const int index = IndexOfPage(page);
     m_closedFiles.push_back(page->FileName);
     removePage(index);
