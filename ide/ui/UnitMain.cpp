@@ -622,6 +622,7 @@ void TMainForm::RestoreStatus() {
     m_statusImage = m_savedStatusImage;
     m_statusIcon[0]->setPixmap(StatusImage(m_savedStatusImage));
     m_statusText[0]->setText(m_savedStatusText);
+    m_statusText[0]->setToolTip(m_savedStatusText);
 }
 
 QString TMainForm::StatusText() const { return m_statusText[0]->text(); }
