@@ -58,7 +58,7 @@ public:
     void SetExpanded(const QModelIndex& index, bool expanded);
     void SetHovered(const QModelIndex& index);
     void SetHintsEnabled(bool on) { m_hints = on; }
-    /// The image number the spec of node images gives for a node.
+    /// The image number of a node in the explorer image list.
     int ImageOf(const QModelIndex& index) const;
     /// The text shown for a node (declares in the database's keyword formatting).
     QString TextOf(const TExplorerItem& item) const;

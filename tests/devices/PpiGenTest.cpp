@@ -178,7 +178,7 @@ TEST(PpiGen, Program) {
         {{kInc, "extra"}, 2, "Usage: ppigen"},
         {{out.file("missing.inc")}, 1, "no such file"},
         {{"16FNOSUCH"}, 1, "no include file for 16FNOSUCH"},
-        {{testing_support::testDataDir() + "/devices/reader/spec-example.ppi"},
+        {{testing_support::testDataDir() + "/devices/reader/info-first.ppi"},
          1,
          "lists no registers"},
     };
