@@ -68,15 +68,15 @@ TEST(SingleInstance, TwoSecondCopiesTogetherLoseNoFile) {
         return 1;
     });
     // Both write the block before the first copy reads anything.
-    EXPECT_EQ(runCheck({"check", "/work/a.bas"}), "second");
-    EXPECT_EQ(runCheck({"check", "/work/b.bas"}), "second");
+    EXPECT_EQ(runCheck({"check", "/projects/a.bas"}), "second");
+    EXPECT_EQ(runCheck({"check", "/projects/b.bas"}), "second");
     collect(window, got, 2);
     ASSERT_EQ(got.size(), 2u);
     std::vector<std::string> files;
     for (auto& m : got)
         if (auto f = first.TakeHandOver(m))
             files.push_back(*f);
-    EXPECT_EQ(files, (std::vector<std::string>{"/work/a.bas", "/work/b.bas"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"/projects/a.bas", "/projects/b.bas"}));
 }
 
 TEST(SingleInstance, SecondCopyWithoutArgumentOnlyBringsTheFirstForward) {
