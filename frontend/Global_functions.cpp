@@ -5,7 +5,7 @@
 #include "TextUtil.h"
 
 #include <algorithm>
-#include <charconv>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -67,74 +67,82 @@ const char* lineAt(const char* p, const char* end, const char*& next) {
     return brk;
 }
 
-/// Finds the line breaks of one file in order, keeping bit masks of the CRs and LFs of a 64-byte
-/// block, so that most lines cost a few bit operations instead of a search of their own.
-class TBreakScanner {
-public:
-    TBreakScanner(const char* begin, const char* end) : m_end(end) { Load(begin); }
-
-    /// Splits off the line at p (p < end): where it ends and where the next one starts.
-    const char* Line(const char* p, const char*& next) {
-        for (;;) {
-            if (p >= m_blockEnd) {
-                if (m_blockEnd >= m_end) {
-                    next = m_end;
-                    return m_end;
-                }
-                Load(p);
-            }
-            const unsigned from = unsigned(p - m_block);
-            const uint64_t pending = (m_lf | m_cr) & (~uint64_t(0) << from);
-            if (!pending) {
-                p = m_blockEnd;
-                continue;
-            }
-            const unsigned at = unsigned(__builtin_ctzll(pending));
-            const char* brk = m_block + at;
-            if (!(m_cr >> at & 1))
-                next = brk + 1; // LF
-            else if (at + 1 < 64 ? (m_lf >> (at + 1) & 1) : (brk + 1 < m_end && brk[1] == '\n'))
-                next = brk + 2; // CR LF
-            else
-                next = brk + 1; // a lone CR
-            return brk;
-        }
-    }
-
-private:
-    void Load(const char* at) {
-        m_block = at;
-        const size_t left = size_t(m_end - at);
-        m_blockEnd = left >= 64 ? at + 64 : m_end;
-        uint64_t lf = 0, cr = 0;
+/// The LFs and CRs among the 64 bytes at p, one bit per byte.
+void breakMasks64(const char* p, uint64_t& lf, uint64_t& cr) {
 #if defined(__SSE2__)
-        if (left >= 64) {
-            const __m128i lfs = _mm_set1_epi8('\n');
-            const __m128i crs = _mm_set1_epi8('\r');
-            for (int i = 0; i < 4; ++i) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
-                lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))) << (16 * i);
-                cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))) << (16 * i);
-            }
-            m_lf = lf;
-            m_cr = cr;
-            return;
-        }
-#endif
-        for (size_t i = 0; i < size_t(m_blockEnd - at); ++i) {
-            lf |= uint64_t(at[i] == '\n') << i;
-            cr |= uint64_t(at[i] == '\r') << i;
-        }
-        m_lf = lf;
-        m_cr = cr;
+    const __m128i lfs = _mm_set1_epi8('\n');
+    const __m128i crs = _mm_set1_epi8('\r');
+    lf = cr = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        lf |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))) << (16 * i);
+        cr |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))) << (16 * i);
     }
+#else
+    lf = cr = 0;
+    for (int i = 0; i < 64; ++i) {
+        lf |= uint64_t(p[i] == '\n') << i;
+        cr |= uint64_t(p[i] == '\r') << i;
+    }
+#endif
+}
 
-    const char* m_end;
-    const char* m_block = nullptr;
-    const char* m_blockEnd = nullptr;
-    uint64_t m_lf = 0;
-    uint64_t m_cr = 0;
-};
+/// Finds where the lines in [begin, stop) end: at each LF, and at each CR that no LF follows (a
+/// CR LF ends at its LF). end is the end of the text, to look past stop. Writes the offsets from
+/// begin to out, which has room for stop - begin + 4 of them, and returns how many there are.
+/// The offsets are found a 64-byte block at a time, so the lines of a block can then be merged
+/// without waiting for each other's end to be found.
+size_t findLineEnds(const char* begin, const char* stop, const char* end, uint32_t* out) {
+    size_t count = 0;
+    for (const char* b = begin; b < stop; b += 64) {
+        const size_t length = std::min<size_t>(size_t(stop - b), 64);
+        uint64_t lf, cr;
+        if (length == 64) {
+            breakMasks64(b, lf, cr);
+        } else {
+            char tail[64] = {};
+            std::memcpy(tail, b, length);
+            breakMasks64(tail, lf, cr);
+        }
+        const char* after = b + length;
+        const bool lfAfter = after < end && *after == '\n';
+        const uint64_t lfNext = (lf >> 1) | (uint64_t(lfAfter) << (length - 1));
+        uint64_t ends = lf | (cr & ~lfNext);
+
+        // Four offsets are written whatever the count, which saves a branch per line; most
+        // blocks hold one to three lines.
+        // The count is kept without a population count, which baseline x86-64 has no
+        // instruction for.
+        const uint32_t base = uint32_t(b - begin);
+        uint32_t* o = out + count;
+        size_t n = 0;
+        for (int i = 0; i < 4; ++i) {
+            o[i] = base + uint32_t(std::countr_zero(ends));
+            n += ends != 0;
+            ends &= ends - 1;
+        }
+        for (o += 4; ends; ends &= ends - 1, ++n)
+            *o++ = base + uint32_t(std::countr_zero(ends));
+        count += n;
+    }
+    return count;
+}
+
+/// How many of the 16 bytes at p, from the first, are blanks or tabs.
+unsigned leadingBlanks16(const char* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\t')));
+    const unsigned others = ~unsigned(_mm_movemask_epi8(blank)) & 0xFFFFu;
+    return others ? unsigned(__builtin_ctz(others)) : 16;
+#else
+    unsigned n = 0;
+    while (n < 16 && (p[n] == ' ' || p[n] == '\t'))
+        ++n;
+    return n;
+#endif
+}
 
 /// The word at q (at least 7 bytes before end) is INCLUDE in any letter case.
 bool isIncludeKeyword(const char* q, const char* end) {
@@ -147,9 +155,134 @@ bool isIncludeKeyword(const char* q, const char* end) {
     return end - q == 7 || !IsWordChar(q[7]);
 }
 
+/// A quick test that the 7 bytes at q (at least 7 before end) may spell INCLUDE in any letter
+/// case: one comparison of a machine word where 8 bytes can be read. Only upper- and lower-case
+/// letters have the bits that the letters of "include" have once 0x20 is set in every byte.
+bool startsLikeInclude(const char* q, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        if (end - q >= 8) {
+            uint64_t word;
+            std::memcpy(&word, q, 8);
+            uint64_t include;
+            std::memcpy(&include, "include", 8); // the terminating zero is masked off below
+            return ((word | 0x2020202020202020ull) & 0x00FFFFFFFFFFFFFFull) == include;
+        }
+    }
+    return (*q | 0x20) == 'i';
+}
+
 bool isControlOrBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
+
+/// Writes n in decimal at out and returns the end; at most 20 bytes. Two digits are taken at a
+/// time from a table, from the end backwards, after the length has been counted.
+char* writeDecimal(char* out, uint64_t n) {
+    static constexpr char pairs[] = "00010203040506070809"
+                                    "10111213141516171819"
+                                    "20212223242526272829"
+                                    "30313233343536373839"
+                                    "40414243444546474849"
+                                    "50515253545556575859"
+                                    "60616263646566676869"
+                                    "70717273747576777879"
+                                    "80818283848586878889"
+                                    "90919293949596979899";
+    unsigned length = 1;
+    for (uint64_t v = n; v >= 10; v /= 10)
+        ++length;
+    char* const stop = out + length;
+    char* d = stop;
+    while (n >= 100) {
+        const unsigned two = unsigned(n % 100) * 2;
+        n /= 100;
+        d -= 2;
+        d[0] = pairs[two];
+        d[1] = pairs[two + 1];
+    }
+    if (n >= 10) {
+        d -= 2;
+        d[0] = pairs[n * 2];
+        d[1] = pairs[n * 2 + 1];
+    } else {
+        *--d = char('0' + n);
+    }
+    return stop;
+}
+
+/// The "[N,k]" prefix of a block's lines, counted up line by line. The bytes are kept in two
+/// machine words and stored whole: built in memory and copied byte-wise, a prefix whose last
+/// digit had just been changed in place was reloaded before that store had landed, which
+/// stalled every line. Nine lines in ten change only the last digit, an add to one word; the
+/// tenth is written out anew.
+class TLinePrefix {
+public:
+    static constexpr size_t Room = 16;
+
+    explicit TLinePrefix(int number) {
+        m_head[0] = '[';
+        char* e = writeDecimal(m_head + 1, uint64_t(number));
+        *e++ = ',';
+        m_headLength = size_t(e - m_head);
+    }
+
+    /// Writes the prefix of line index (which follows the previous one, or is 0) at w, which has
+    /// room for at least Room + 32 bytes; returns where the line's text goes.
+    char* Write(char* w, size_t index) {
+        if (index != m_rebuildAt) [[likely]] {
+            m_lo += m_incLo;
+            m_hi += m_incHi;
+        } else if (!Rebuild(index)) {
+            return WriteWide(w, index);
+        }
+        std::memcpy(w, &m_lo, 8);
+        std::memcpy(w + 8, &m_hi, 8);
+        return w + m_length;
+    }
+
+private:
+    /// Takes the prefix of a line whose number ends in 0; false when it does not fit the words.
+    bool Rebuild(size_t index) {
+        // The words hold the text's first byte lowest, so only little-endian processors count
+        // up in them.
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        char text[48] = {};
+        std::memcpy(text, m_head, sizeof m_head);
+        char* e = writeDecimal(text + m_headLength, uint64_t(index));
+        *e++ = ']';
+        const size_t length = size_t(e - text);
+        if (length > Room)
+            return false;
+        std::memcpy(&m_lo, text, 8);
+        std::memcpy(&m_hi, text + 8, 8);
+        m_length = length;
+        // The last digit, which the next nine lines count up, is the byte before "]".
+        const size_t last = length - 2;
+        m_incLo = last < 8 ? uint64_t(1) << (8 * last) : 0;
+        m_incHi = last < 8 ? 0 : uint64_t(1) << (8 * (last - 8));
+        m_rebuildAt = index - index % 10 + 10;
+        return true;
+    }
+
+    /// Prefixes too long for the two words (ten-digit line numbers) are written whole each time.
+    char* WriteWide(char* w, size_t index) {
+        std::memcpy(w, m_head, m_headLength);
+        char* e = writeDecimal(w + m_headLength, uint64_t(index));
+        *e++ = ']';
+        m_rebuildAt = index + 1;
+        return e;
+    }
+
+    char m_head[8] = {};
+    size_t m_headLength = 0;
+    uint64_t m_lo = 0;
+    uint64_t m_hi = 0;
+    uint64_t m_incLo = 0;
+    uint64_t m_incHi = 0;
+    size_t m_length = 0;
+    size_t m_rebuildAt = 0;
+};
 
 } // namespace
 
@@ -337,13 +470,14 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
     m_linesRead = 0;
     m_open.clear();
 
-    auto source = m_files.Read(settings.SourcePath);
-    if (!source)
+    TReadBuffer& sourceBuffer = ReadBuffer(SourceSlot);
+    if (!m_files.ReadInto(settings.SourcePath, sourceBuffer))
         return Fail("\tSource file " + settings.SourcePath + " Cannot be opened!");
-    m_merged.Reserve(source->size() + source->size() / 4 + 256);
+    const std::string_view source = sourceBuffer.View();
+    m_merged.Reserve(source.size() + source.size() / 4 + 256);
     m_scanningText = "Scanning " + plat::toLowerAscii(plat::extractFileName(settings.SourcePath));
     if (m_view) {
-        m_linesRead = size_t(std::count(source->begin(), source->end(), '\n')) + 2;
+        m_linesRead = size_t(std::count(source.begin(), source.end(), '\n')) + 2;
         m_view->SetGaugeMax(clampToInt(m_linesRead));
         ShowScanning();
     }
@@ -359,32 +493,34 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
         }
     }
     m_open.push_back(OpenKey(settings.SourcePath));
-    bool ok = AddBlock(1, settings.SourcePath, *source, true, 0);
+    bool ok = AddBlock(1, settings.SourcePath, source, true, 0);
     m_open.clear();
     return ok;
 }
 
 bool TIncludeMerger::InsertProjectFile(const std::string& path) {
-    auto content = m_files.Read(path);
-    if (!content || content->empty())
+    TReadBuffer& buffer = ReadBuffer(ProjectSlot);
+    if (!m_files.ReadInto(path, buffer) || buffer.View().empty())
         return true; // a project file that cannot be read is left out
+    const std::string_view content = buffer.View();
     int number = ++m_fileCounter;
     m_fileTable->push_back(";FILE F" + std::to_string(number) + " = " + path);
     if (m_view) {
-        m_linesRead += size_t(std::count(content->begin(), content->end(), '\n')) + 3;
+        m_linesRead += size_t(std::count(content.begin(), content.end(), '\n')) + 3;
         m_view->SetGaugeMax(clampToInt(m_linesRead));
     }
     m_open.assign(1, OpenKey(path));
-    bool ok = AddBlock(number, path, *content, false, 0);
+    bool ok = AddBlock(number, path, content, false, 0);
     m_open.clear();
     return ok;
 }
 
 bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
-    auto content = m_files.Read(path);
-    if (!content)
+    TReadBuffer& buffer = ReadBuffer(size_t(depth));
+    if (!m_files.ReadInto(path, buffer))
         return Fail("\tInclude file " + path + " Cannot be opened!");
-    if (content->empty())
+    const std::string_view content = buffer.View();
+    if (content.empty())
         return true; // no lines: no block, no number
     std::string key = OpenKey(path);
     if (std::find(m_open.begin(), m_open.end(), key) != m_open.end())
@@ -399,11 +535,11 @@ bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
     int number = ++m_fileCounter;
     m_fileTable->push_back(";FILE F" + std::to_string(number) + " = " + path);
     if (m_view) {
-        m_linesRead += size_t(std::count(content->begin(), content->end(), '\n')) + 3;
+        m_linesRead += size_t(std::count(content.begin(), content.end(), '\n')) + 3;
         m_view->SetGaugeMax(clampToInt(m_linesRead));
     }
     m_open.push_back(std::move(key));
-    bool ok = AddBlock(number, path, *content, false, depth);
+    bool ok = AddBlock(number, path, content, false, depth);
     m_open.pop_back();
     return ok;
 }
@@ -417,119 +553,150 @@ std::string TIncludeMerger::OpenKey(const std::string& path) const {
 }
 
 void TIncludeMerger::AddMarker(int number, size_t index, char kind, const std::string& path) {
-    std::string n = std::to_string(number);
-    std::string line = "[" + n + "," + std::to_string(index) + "]_PP_FRF ";
-    line += kind;
-    line += ' ';
-    line += n;
-    line += ',';
-    line += path;
-    m_merged.AddLine(line);
+    static constexpr std::string_view tag = "]_PP_FRF ";
+    char* const start = m_merged.Reserve(2 * 24 + tag.size() + 4 + path.size());
+    char* w = start;
+    *w++ = '[';
+    w = writeDecimal(w, uint64_t(number));
+    *w++ = ',';
+    w = writeDecimal(w, uint64_t(index));
+    std::memcpy(w, tag.data(), tag.size());
+    w += tag.size();
+    *w++ = kind;
+    *w++ = ' ';
+    w = writeDecimal(w, uint64_t(number));
+    *w++ = ',';
+    if (!path.empty())
+        std::memcpy(w, path.data(), path.size());
+    w += path.size();
+    *w++ = '\r';
+    *w++ = '\n';
+    m_merged.Commit(w, 1);
+}
+
+uint32_t* TIncludeMerger::LineEnds(size_t depth) {
+    if (m_lineEnds.size() <= depth)
+        m_lineEnds.resize(depth + 1);
+    if (!m_lineEnds[depth])
+        m_lineEnds[depth] = std::make_unique<uint32_t[]>(LineWindow + 4);
+    return m_lineEnds[depth].get();
+}
+
+TReadBuffer& TIncludeMerger::ReadBuffer(size_t slot) {
+    if (m_readBuffers.size() <= slot)
+        m_readBuffers.resize(slot + 1);
+    if (!m_readBuffers[slot])
+        m_readBuffers[slot] = std::make_unique<TReadBuffer>();
+    return *m_readBuffers[slot];
 }
 
 bool TIncludeMerger::AddBlock(int number, const std::string& path, std::string_view content,
                               bool isSource, int depth) {
     AddMarker(number, 0, 'S', path);
 
-    constexpr size_t PrefixRoom = 32;
-    char prefix[PrefixRoom] = {};
-    prefix[0] = '[';
-    char* digits = std::to_chars(prefix + 1, prefix + 4, number).ptr;
-    *digits++ = ',';
-    *digits = '0';
-    digits[1] = ']';
-    size_t digitCount = 1;
-    auto prefixLength = [&] { return size_t(digits - prefix) + digitCount + 1; };
-    auto countUp = [&] {
-        char* d = digits + digitCount - 1;
-        while (d >= digits && *d == '9')
-            *d-- = '0';
-        if (d >= digits) {
-            ++*d;
-        } else {
-            std::memmove(digits + 1, digits, digitCount + 1);
-            *digits = '1';
-            ++digitCount;
-        }
-    };
+    // Lines of up to ShortLine bytes are copied with one fixed-size copy, which takes no call
+    // and no branch on the length; what lies past the line's end is written over or left
+    // outside the text. Room is the most any line asks for besides its text.
+    constexpr size_t ShortLine = 64;
+    constexpr size_t Room = TLinePrefix::Room + 32 + 2;
+    TLinePrefix prefix(number);
+    const bool* const cancel = m_cancel;
+    TProgressView* const view = m_view;
 
     // The write position is kept here and handed back to m_merged before anything else
     // appends to it: writes through a char pointer would otherwise make the compiler reload the
     // buffer's fields on every line.
     char* w = m_merged.Reserve(0);
     char* limit = m_merged.Limit();
-    size_t pending = 0;
-    auto commit = [&] {
-        m_merged.Commit(w, pending);
-        pending = 0;
+    size_t committed = 0; // lines handed to m_merged
+    auto commit = [&](size_t lines) {
+        m_merged.Commit(w, lines - committed);
+        committed = lines;
     };
 
-    const char* p = content.data();
-    const char* const end = p + content.size();
-    TBreakScanner breaks(p, end);
+    // Lines are taken from windows of the text whose line ends have been found beforehand.
+    uint32_t* const ends = LineEnds(size_t(depth));
+    size_t nextEnd = 0, endCount = 0;
+    const char* window = content.data();
+    const char* next = content.data();
+    const char* const end = next + content.size();
     size_t index = 0;
     bool lastDone = false;
     while (!lastDone) {
-        const char* lineStart = p;
+        const char* lineStart = next;
         const char* lineEnd;
-        if (p < end) {
-            lineEnd = breaks.Line(p, p);
+        if (nextEnd < endCount) [[likely]] {
+            lineEnd = window + ends[nextEnd++];
+            next = lineEnd + 1;
+        } else if (next < end) {
+            window = next;
+            const char* stop = size_t(end - next) > LineWindow ? next + LineWindow : end;
+            endCount = findLineEnds(window, stop, end, ends);
+            nextEnd = 0;
+            if (endCount) {
+                lineEnd = window + ends[nextEnd++];
+                next = lineEnd + 1;
+            } else {
+                // A line longer than the window, or the last line without a line end.
+                lineEnd = lineAt(next, end, next);
+            }
         } else {
             // Every file gets one extra empty line after its last one.
             lineEnd = lineStart = end;
             lastDone = true;
         }
-        if (*m_cancel) {
-            commit();
+        if (*cancel) {
+            commit(index);
             return Fail("\tCompilation Cancelled");
         }
         while (lineEnd > lineStart && isControlOrBlank(lineEnd[-1]))
             --lineEnd;
         const size_t length = size_t(lineEnd - lineStart);
 
-        // Fixed-size copies (the prefix room, a short line's first bytes) take no call and no
-        // branch on the length; the room was reserved, and what lies past the line's end is
-        // written over or left outside the text.
-        constexpr size_t ShortLine = 64;
-        const size_t need = PrefixRoom + std::max(length, ShortLine) + 2;
-        if (size_t(limit - w) < need) {
-            commit();
-            w = m_merged.Reserve(need);
+        if (size_t(limit - w) < Room + std::max(length, ShortLine)) [[unlikely]] {
+            commit(index);
+            w = m_merged.Reserve(Room + std::max(length, ShortLine));
             limit = m_merged.Limit();
         }
-        std::memcpy(w, prefix, PrefixRoom);
-        w += prefixLength();
-        if (size_t(end - lineStart) >= ShortLine) {
+        w = prefix.Write(w, index);
+        if (size_t(end - lineStart) >= ShortLine) [[likely]] {
             std::memcpy(w, lineStart, ShortLine);
-            if (length > ShortLine)
+            if (length > ShortLine) [[unlikely]]
                 std::memcpy(w + ShortLine, lineStart + ShortLine, length - ShortLine);
         } else if (length) {
             std::memcpy(w, lineStart, length);
         }
         w += length;
-        *w++ = '\r';
-        *w++ = '\n';
-        ++pending;
+        std::memcpy(w, "\r\n", 2);
+        w += 2;
         ++index;
-        countUp();
 
         // Only a line whose first word is INCLUDE, in any letter case, is looked at further. An
         // inserted block follows its INCLUDE line directly, so this file's scan resumes after it.
         const char* q = lineStart;
-        while (q < lineEnd && (*q == ' ' || *q == '\t'))
-            ++q;
-        if (lineEnd - q >= 7 && (*q | 0x20) == 'i' && isIncludeKeyword(q, lineEnd)) {
-            commit();
+        if (end - q >= 16) [[likely]] {
+            const unsigned blanks = leadingBlanks16(q);
+            q += blanks;
+            if (blanks == 16)
+                while (q < lineEnd && isBlank(*q))
+                    ++q;
+        } else {
+            while (q < lineEnd && isBlank(*q))
+                ++q;
+        }
+        if (lineEnd - q >= 7 && startsLikeInclude(q, end) && isIncludeKeyword(q, lineEnd))
+            [[unlikely]] {
+            commit(index);
             bool ok = ScanInclude(std::string_view(lineStart, length), depth);
             w = m_merged.Reserve(0);
             limit = m_merged.Limit();
             if (!ok)
                 return false;
         }
-        if (m_view)
+        if (view)
             Progress();
     }
-    commit();
+    commit(index);
     AddMarker(number, isSource ? 0 : index, 'E', path);
     return true;
 }

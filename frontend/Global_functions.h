@@ -3,7 +3,10 @@
 // the message mapping: the source, the project file and every included file become one merged
 // text whose lines carry "[file,line]" prefixes, plus the file table that names each file number.
 
+#include "IncludeFiles.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +14,6 @@
 
 namespace tvplus {
 
-class TIncludeFiles;
 
 /// What a run shows while it works: the progress window, or standard error without one. Every
 /// call is optional; the run's results never depend on what a view does with them.
@@ -187,6 +189,15 @@ private:
     void ShowScanning();
     void Progress();
     std::string OpenKey(const std::string& path) const;
+    /// Room for the line ends of one window of a file at an INCLUDE depth; each depth keeps its
+    /// own, so an inserted file leaves those of the file it is inserted in alone.
+    uint32_t* LineEnds(size_t depth);
+    /// Where the file at an INCLUDE depth is read; the source and the project file have their
+    /// own. Kept between merges, so reading allocates only while a buffer grows.
+    TReadBuffer& ReadBuffer(size_t slot);
+    static constexpr size_t SourceSlot = 0;
+    static constexpr size_t ProjectSlot = MaxDepth + 2;
+    static constexpr size_t LineWindow = 4096;
 
     TIncludeFiles& m_files;
     TProgressView* m_view;
@@ -201,6 +212,8 @@ private:
     size_t m_linesRead = 0;
     /// Files being merged, outermost first, to tell a cycle from a file included twice.
     std::vector<std::string> m_open;
+    std::vector<std::unique_ptr<uint32_t[]>> m_lineEnds;
+    std::vector<std::unique_ptr<TReadBuffer>> m_readBuffers;
 };
 
 } // namespace tvplus

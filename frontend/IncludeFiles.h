@@ -2,12 +2,32 @@
 // How the include merger reaches files: on disk, with names that are not found as spelt resolved
 // case-insensitively (folder listings are read once per merge), or in memory for tests and fuzzing.
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace tvplus {
+
+/// Bytes a file is read into. The room is kept from one read to the next and is not cleared
+/// before it is filled, so reading many files into one buffer allocates only while it grows.
+class TReadBuffer {
+public:
+    std::string_view View() const { return {m_data.get(), m_size}; }
+    /// Room for at least n bytes; what was held may be lost.
+    char* Reserve(size_t n);
+    /// Room for at least n bytes after the first keep, which are kept.
+    char* Grow(size_t keep, size_t n);
+    void SetSize(size_t n) { m_size = n; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
 
 class TIncludeFiles {
 public:
@@ -17,12 +37,16 @@ public:
     virtual std::optional<std::string> Find(const std::string& path) = 0;
     /// The whole file; nullopt when it cannot be read.
     virtual std::optional<std::string> Read(const std::string& path) = 0;
+    /// The whole file into buffer; false when it cannot be read (buffer then holds nothing
+    /// useful). By default a copy of what Read gives.
+    virtual bool ReadInto(const std::string& path, TReadBuffer& buffer);
 };
 
 class TDiskIncludeFiles : public TIncludeFiles {
 public:
     std::optional<std::string> Find(const std::string& path) override;
     std::optional<std::string> Read(const std::string& path) override;
+    bool ReadInto(const std::string& path, TReadBuffer& buffer) override;
 
 private:
     struct Folder {
