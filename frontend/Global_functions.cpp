@@ -87,45 +87,23 @@ void breakMasks64(const char* p, uint64_t& lf, uint64_t& cr) {
 #endif
 }
 
-/// Finds where the lines in [begin, stop) end: at each LF, and at each CR that no LF follows (a
-/// CR LF ends at its LF). end is the end of the text, to look past stop. Writes the offsets from
-/// begin to out, which has room for stop - begin + 4 of them, and returns how many there are.
-/// The offsets are found a 64-byte block at a time, so the lines of a block can then be merged
-/// without waiting for each other's end to be found.
-size_t findLineEnds(const char* begin, const char* stop, const char* end, uint32_t* out) {
-    size_t count = 0;
-    for (const char* b = begin; b < stop; b += 64) {
-        const size_t length = std::min<size_t>(size_t(stop - b), 64);
-        uint64_t lf, cr;
-        if (length == 64) {
-            breakMasks64(b, lf, cr);
-        } else {
-            char tail[64] = {};
-            std::memcpy(tail, b, length);
-            breakMasks64(tail, lf, cr);
-        }
-        const char* after = b + length;
-        const bool lfAfter = after < end && *after == '\n';
-        const uint64_t lfNext = (lf >> 1) | (uint64_t(lfAfter) << (length - 1));
-        uint64_t ends = lf | (cr & ~lfNext);
-
-        // Four offsets are written whatever the count, which saves a branch per line; most
-        // blocks hold one to three lines.
-        // The count is kept without a population count, which baseline x86-64 has no
-        // instruction for.
-        const uint32_t base = uint32_t(b - begin);
-        uint32_t* o = out + count;
-        size_t n = 0;
-        for (int i = 0; i < 4; ++i) {
-            o[i] = base + uint32_t(std::countr_zero(ends));
-            n += ends != 0;
-            ends &= ends - 1;
-        }
-        for (o += 4; ends; ends &= ends - 1, ++n)
-            *o++ = base + uint32_t(std::countr_zero(ends));
-        count += n;
+/// Where lines end among the 64 bytes at b (a block of text that ends at end, followed by at
+/// least 64 readable bytes): at each LF, and at each CR that no LF follows (a CR LF ends at its
+/// LF). One bit per byte; nothing at or past end.
+uint64_t lineEndMask(const char* b, const char* end) {
+    uint64_t lf, cr;
+    breakMasks64(b, lf, cr);
+    const size_t avail = size_t(end - b);
+    uint64_t lfNext = lf >> 1;
+    if (avail > 64) {
+        lfNext |= uint64_t(b[64] == '\n') << 63;
+    } else if (avail < 64) {
+        const uint64_t inside = (uint64_t(1) << avail) - 1;
+        lf &= inside;
+        cr &= inside;
+        lfNext &= inside;
     }
-    return count;
+    return lf | (cr & ~lfNext);
 }
 
 /// How many of the 16 bytes at p, from the first, are blanks or tabs.
@@ -155,18 +133,16 @@ bool isIncludeKeyword(const char* q, const char* end) {
     return end - q == 7 || !IsWordChar(q[7]);
 }
 
-/// A quick test that the 7 bytes at q (at least 7 before end) may spell INCLUDE in any letter
-/// case: one comparison of a machine word where 8 bytes can be read. Only upper- and lower-case
-/// letters have the bits that the letters of "include" have once 0x20 is set in every byte.
-bool startsLikeInclude(const char* q, const char* end) {
+/// A quick test that the 7 bytes at q (with at least 8 readable) may spell INCLUDE in any
+/// letter case: one comparison of a machine word. Only upper- and lower-case letters have the
+/// bits that the letters of "include" have once 0x20 is set in every byte.
+bool startsLikeInclude(const char* q) {
     if constexpr (std::endian::native == std::endian::little) {
-        if (end - q >= 8) {
-            uint64_t word;
-            std::memcpy(&word, q, 8);
-            uint64_t include;
-            std::memcpy(&include, "include", 8); // the terminating zero is masked off below
-            return ((word | 0x2020202020202020ull) & 0x00FFFFFFFFFFFFFFull) == include;
-        }
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        uint64_t include;
+        std::memcpy(&include, "include", 8); // the terminating zero is masked off below
+        return ((word | 0x2020202020202020ull) & 0x00FFFFFFFFFFFFFFull) == include;
     }
     return (*q | 0x20) == 'i';
 }
@@ -214,10 +190,14 @@ char* writeDecimal(char* out, uint64_t n) {
 /// machine words and stored whole: built in memory and copied byte-wise, a prefix whose last
 /// digit had just been changed in place was reloaded before that store had landed, which
 /// stalled every line. Nine lines in ten change only the last digit, an add to one word; the
-/// tenth is written out anew.
+/// tenth carries into the digits before it, and only a line number that gains a digit is
+/// written out anew.
 class TLinePrefix {
 public:
+    /// Bytes stored for every prefix that fits the words.
     static constexpr size_t Room = 16;
+    /// The most bytes any prefix stores: "[", a file number, ",", 20 digits and "]".
+    static constexpr size_t WideRoom = 32;
 
     explicit TLinePrefix(int number) {
         m_head[0] = '[';
@@ -227,12 +207,12 @@ public:
     }
 
     /// Writes the prefix of line index (which follows the previous one, or is 0) at w, which has
-    /// room for at least Room + 32 bytes; returns where the line's text goes.
+    /// room for at least WideRoom bytes; returns where the line's text goes.
     char* Write(char* w, size_t index) {
-        if (index != m_rebuildAt) [[likely]] {
+        if (index != m_nextTen) [[likely]] {
             m_lo += m_incLo;
             m_hi += m_incHi;
-        } else if (!Rebuild(index)) {
+        } else if (!NextTen(index)) {
             return WriteWide(w, index);
         }
         std::memcpy(w, &m_lo, 8);
@@ -241,7 +221,29 @@ public:
     }
 
 private:
-    /// Takes the prefix of a line whose number ends in 0; false when it does not fit the words.
+    /// Takes the prefix of line index, whose number ends in 0, from that of the line before
+    /// (which ends in 9); false when it does not fit the words.
+    bool NextTen(size_t index) {
+        if (index != 0 && m_length != 0) {
+            char text[Room];
+            std::memcpy(text, &m_lo, 8);
+            std::memcpy(text + 8, &m_hi, 8);
+            size_t i = m_length - 2; // the last digit, before "]"
+            text[i] = '0';
+            while (text[--i] == '9')
+                text[i] = '0';
+            if (text[i] != ',') {
+                ++text[i];
+                std::memcpy(&m_lo, text, 8);
+                std::memcpy(&m_hi, text + 8, 8);
+                m_nextTen = index + 10;
+                return true;
+            }
+        }
+        return Rebuild(index); // the first line, or a line number one digit longer
+    }
+
+    /// Writes the prefix of line index anew; false when it does not fit the words.
     bool Rebuild(size_t index) {
         // The words hold the text's first byte lowest, so only little-endian processors count
         // up in them.
@@ -261,7 +263,7 @@ private:
         const size_t last = length - 2;
         m_incLo = last < 8 ? uint64_t(1) << (8 * last) : 0;
         m_incHi = last < 8 ? 0 : uint64_t(1) << (8 * (last - 8));
-        m_rebuildAt = index - index % 10 + 10;
+        m_nextTen = index - index % 10 + 10;
         return true;
     }
 
@@ -270,7 +272,8 @@ private:
         std::memcpy(w, m_head, m_headLength);
         char* e = writeDecimal(w + m_headLength, uint64_t(index));
         *e++ = ']';
-        m_rebuildAt = index + 1;
+        m_length = 0; // the words no longer hold the previous line's prefix
+        m_nextTen = index + 1;
         return e;
     }
 
@@ -281,7 +284,7 @@ private:
     uint64_t m_incLo = 0;
     uint64_t m_incHi = 0;
     size_t m_length = 0;
-    size_t m_rebuildAt = 0;
+    size_t m_nextTen = 0;
 };
 
 } // namespace
@@ -493,7 +496,7 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
         }
     }
     m_open.push_back(OpenKey(settings.SourcePath));
-    bool ok = AddBlock(1, settings.SourcePath, source, true, 0);
+    bool ok = AddBlock(1, settings.SourcePath, sourceBuffer, true, 0);
     m_open.clear();
     return ok;
 }
@@ -510,7 +513,7 @@ bool TIncludeMerger::InsertProjectFile(const std::string& path) {
         m_view->SetGaugeMax(clampToInt(m_linesRead));
     }
     m_open.assign(1, OpenKey(path));
-    bool ok = AddBlock(number, path, content, false, 0);
+    bool ok = AddBlock(number, path, buffer, false, 0);
     m_open.clear();
     return ok;
 }
@@ -539,7 +542,7 @@ bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
         m_view->SetGaugeMax(clampToInt(m_linesRead));
     }
     m_open.push_back(std::move(key));
-    bool ok = AddBlock(number, path, content, false, depth);
+    bool ok = AddBlock(number, path, buffer, false, depth);
     m_open.pop_back();
     return ok;
 }
@@ -574,14 +577,6 @@ void TIncludeMerger::AddMarker(int number, size_t index, char kind, const std::s
     m_merged.Commit(w, 1);
 }
 
-uint32_t* TIncludeMerger::LineEnds(size_t depth) {
-    if (m_lineEnds.size() <= depth)
-        m_lineEnds.resize(depth + 1);
-    if (!m_lineEnds[depth])
-        m_lineEnds[depth] = std::make_unique<uint32_t[]>(LineWindow + 4);
-    return m_lineEnds[depth].get();
-}
-
 TReadBuffer& TIncludeMerger::ReadBuffer(size_t slot) {
     if (m_readBuffers.size() <= slot)
         m_readBuffers.resize(slot + 1);
@@ -590,81 +585,83 @@ TReadBuffer& TIncludeMerger::ReadBuffer(size_t slot) {
     return *m_readBuffers[slot];
 }
 
-bool TIncludeMerger::AddBlock(int number, const std::string& path, std::string_view content,
+bool TIncludeMerger::AddBlock(int number, const std::string& path, const TReadBuffer& content,
                               bool isSource, int depth) {
     AddMarker(number, 0, 'S', path);
+    size_t lines = 0;
+    const bool ok = m_view ? AddLines<true>(number, content, depth, lines)
+                           : AddLines<false>(number, content, depth, lines);
+    if (!ok)
+        return false;
+    AddMarker(number, isSource ? 0 : lines, 'E', path);
+    return true;
+}
 
+template <bool WithView>
+bool TIncludeMerger::AddLines(int number, const TReadBuffer& content, int depth,
+                              size_t& lineCount) {
     // Lines of up to ShortLine bytes are copied with one fixed-size copy, which takes no call
     // and no branch on the length; what lies past the line's end is written over or left
-    // outside the text. Room is the most any line asks for besides its text.
+    // outside the text. The buffer's slack makes the bytes past the last line readable.
     constexpr size_t ShortLine = 64;
-    constexpr size_t Room = TLinePrefix::Room + 32 + 2;
-    TLinePrefix prefix(number);
-    const bool* const cancel = m_cancel;
-    TProgressView* const view = m_view;
+    static_assert(TReadBuffer::Slack >= ShortLine);
+    // The most any line writes besides its text beyond ShortLine.
+    constexpr size_t Room = TLinePrefix::WideRoom + ShortLine + 2;
 
-    // The write position is kept here and handed back to m_merged before anything else
-    // appends to it: writes through a char pointer would otherwise make the compiler reload the
-    // buffer's fields on every line.
-    char* w = m_merged.Reserve(0);
-    char* limit = m_merged.Limit();
+    const std::string_view text = content.View();
+    const char* const end = text.data() + text.size();
+    TLinePrefix prefix(number);
+    // The write position is kept here and handed back to m_merged before anything else appends
+    // to it: writes through a char pointer would otherwise make the compiler reload the buffer's
+    // fields on every line. Up to safe, a line of up to ShortLine bytes has room.
+    char* w = m_merged.Reserve(Room);
+    char* safe = m_merged.Limit() - Room;
+    size_t index = 0;
     size_t committed = 0; // lines handed to m_merged
-    auto commit = [&](size_t lines) {
-        m_merged.Commit(w, lines - committed);
-        committed = lines;
+    auto commit = [&] {
+        m_merged.Commit(w, index - committed);
+        committed = index;
+    };
+    auto makeRoom = [&](size_t n) {
+        commit();
+        w = m_merged.Reserve(n);
+        safe = m_merged.Limit() - Room;
     };
 
-    // Lines are taken from windows of the text whose line ends have been found beforehand.
-    uint32_t* const ends = LineEnds(size_t(depth));
-    size_t nextEnd = 0, endCount = 0;
-    const char* window = content.data();
-    const char* next = content.data();
-    const char* const end = next + content.size();
-    size_t index = 0;
-    bool lastDone = false;
-    while (!lastDone) {
-        const char* lineStart = next;
-        const char* lineEnd;
-        if (nextEnd < endCount) [[likely]] {
-            lineEnd = window + ends[nextEnd++];
-            next = lineEnd + 1;
-        } else if (next < end) {
-            window = next;
-            const char* stop = size_t(end - next) > LineWindow ? next + LineWindow : end;
-            endCount = findLineEnds(window, stop, end, ends);
-            nextEnd = 0;
-            if (endCount) {
-                lineEnd = window + ends[nextEnd++];
-                next = lineEnd + 1;
-            } else {
-                // A line longer than the window, or the last line without a line end.
-                lineEnd = lineAt(next, end, next);
-            }
+    if (*m_cancel)
+        return Fail("\tCompilation Cancelled");
+    const char* lineStart = text.data();
+    const char* block = lineStart;
+    uint64_t ends = block < end ? lineEndMask(block, end) : 0;
+    for (;;) {
+        const char* brk; // where the line ends, at its LF or CR
+        if (ends != 0) [[likely]] {
+            brk = block + std::countr_zero(ends);
+            ends &= ends - 1;
+        } else if (size_t(end - block) > 64) {
+            block += 64;
+            ends = lineEndMask(block, end);
+            continue;
+        } else if (lineStart < end) {
+            brk = end; // the last line, when no line end follows it
         } else {
-            // Every file gets one extra empty line after its last one.
-            lineEnd = lineStart = end;
-            lastDone = true;
+            break;
         }
-        if (*cancel) {
-            commit(index);
-            return Fail("\tCompilation Cancelled");
-        }
+
+        const char* lineEnd = brk;
         while (lineEnd > lineStart && isControlOrBlank(lineEnd[-1]))
             --lineEnd;
         const size_t length = size_t(lineEnd - lineStart);
-
-        if (size_t(limit - w) < Room + std::max(length, ShortLine)) [[unlikely]] {
-            commit(index);
-            w = m_merged.Reserve(Room + std::max(length, ShortLine));
-            limit = m_merged.Limit();
-        }
-        w = prefix.Write(w, index);
-        if (size_t(end - lineStart) >= ShortLine) [[likely]] {
-            std::memcpy(w, lineStart, ShortLine);
-            if (length > ShortLine) [[unlikely]]
-                std::memcpy(w + ShortLine, lineStart + ShortLine, length - ShortLine);
-        } else if (length) {
+        if (w > safe) [[unlikely]]
+            makeRoom(Room);
+        if (length > ShortLine) [[unlikely]] {
+            if (size_t(safe - w) < length)
+                makeRoom(Room + length);
+            w = prefix.Write(w, index);
             std::memcpy(w, lineStart, length);
+        } else {
+            w = prefix.Write(w, index);
+            std::memcpy(w, lineStart, ShortLine);
         }
         w += length;
         std::memcpy(w, "\r\n", 2);
@@ -672,32 +669,44 @@ bool TIncludeMerger::AddBlock(int number, const std::string& path, std::string_v
         ++index;
 
         // Only a line whose first word is INCLUDE, in any letter case, is looked at further. An
-        // inserted block follows its INCLUDE line directly, so this file's scan resumes after it.
-        const char* q = lineStart;
-        if (end - q >= 16) [[likely]] {
-            const unsigned blanks = leadingBlanks16(q);
-            q += blanks;
-            if (blanks == 16)
-                while (q < lineEnd && isBlank(*q))
-                    ++q;
-        } else {
+        // inserted block follows its INCLUDE line directly, so this file's scan resumes after
+        // it.
+        const char* q = lineStart + leadingBlanks16(lineStart);
+        if (q == lineStart + 16) [[unlikely]]
             while (q < lineEnd && isBlank(*q))
                 ++q;
-        }
-        if (lineEnd - q >= 7 && startsLikeInclude(q, end) && isIncludeKeyword(q, lineEnd))
+        if (lineEnd - q >= 7 && startsLikeInclude(q) && isIncludeKeyword(q, lineEnd))
             [[unlikely]] {
-            commit(index);
-            bool ok = ScanInclude(std::string_view(lineStart, length), depth);
-            w = m_merged.Reserve(0);
-            limit = m_merged.Limit();
+            commit();
+            const bool ok = ScanInclude(std::string_view(lineStart, length), depth);
+            w = m_merged.Reserve(Room);
+            safe = m_merged.Limit() - Room;
             if (!ok)
                 return false;
         }
-        if (view)
+        if constexpr (WithView) {
             Progress();
+            // A cancel request can only come while the view runs; it is taken before the next
+            // line, and so not after the extra last line below.
+            if (*m_cancel) [[unlikely]] {
+                commit();
+                return Fail("\tCompilation Cancelled");
+            }
+        }
+        lineStart = brk + 1;
     }
-    commit(index);
-    AddMarker(number, isSource ? 0 : index, 'E', path);
+
+    // Every file gets one extra empty line after its last one.
+    if (w > safe) [[unlikely]]
+        makeRoom(Room);
+    w = prefix.Write(w, index);
+    std::memcpy(w, "\r\n", 2);
+    w += 2;
+    ++index;
+    if constexpr (WithView)
+        Progress();
+    commit();
+    lineCount = index;
     return true;
 }
 

@@ -180,8 +180,12 @@ public:
 private:
     bool InsertFile(const std::string& path, int depth);
     bool InsertProjectFile(const std::string& path);
-    bool AddBlock(int number, const std::string& path, std::string_view content, bool isSource,
+    /// Adds a file's lines between its start and end markers.
+    bool AddBlock(int number, const std::string& path, const TReadBuffer& content, bool isSource,
                   int depth);
+    /// Adds a file's lines; lineCount is how many, the extra empty last line included.
+    template <bool WithView>
+    bool AddLines(int number, const TReadBuffer& content, int depth, size_t& lineCount);
     void AddMarker(int number, size_t index, char kind, const std::string& path);
     bool ScanInclude(std::string_view text, int depth);
     std::string FindInclude(const std::string& name) const;
@@ -189,15 +193,11 @@ private:
     void ShowScanning();
     void Progress();
     std::string OpenKey(const std::string& path) const;
-    /// Room for the line ends of one window of a file at an INCLUDE depth; each depth keeps its
-    /// own, so an inserted file leaves those of the file it is inserted in alone.
-    uint32_t* LineEnds(size_t depth);
     /// Where the file at an INCLUDE depth is read; the source and the project file have their
     /// own. Kept between merges, so reading allocates only while a buffer grows.
     TReadBuffer& ReadBuffer(size_t slot);
     static constexpr size_t SourceSlot = 0;
     static constexpr size_t ProjectSlot = MaxDepth + 2;
-    static constexpr size_t LineWindow = 4096;
 
     TIncludeFiles& m_files;
     TProgressView* m_view;
@@ -212,7 +212,6 @@ private:
     size_t m_linesRead = 0;
     /// Files being merged, outermost first, to tell a cycle from a file included twice.
     std::vector<std::string> m_open;
-    std::vector<std::unique_ptr<uint32_t[]>> m_lineEnds;
     std::vector<std::unique_ptr<TReadBuffer>> m_readBuffers;
 };
 

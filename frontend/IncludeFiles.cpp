@@ -4,36 +4,9 @@
 #include "FileUtil.h"
 #include "TextUtil.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tvplus {
-
-char* TReadBuffer::Reserve(size_t n) {
-    if (n > m_capacity) {
-        const size_t capacity = std::max(n, m_capacity + m_capacity / 2);
-        m_data.reset(new char[capacity]);
-        m_capacity = capacity;
-    }
-    m_size = 0;
-    return m_data.get();
-}
-
-char* TReadBuffer::Grow(size_t keep, size_t n) {
-    if (n > m_capacity) {
-        const size_t capacity = std::max(n, m_capacity * 2);
-        std::unique_ptr<char[]> data(new char[capacity]);
-        if (keep)
-            std::memcpy(data.get(), m_data.get(), keep);
-        m_data = std::move(data);
-        m_capacity = capacity;
-    }
-    return m_data.get();
-}
 
 bool TIncludeFiles::ReadInto(const std::string& path, TReadBuffer& buffer) {
     auto content = Read(path);
@@ -67,38 +40,7 @@ std::optional<std::string> TDiskIncludeFiles::Read(const std::string& path) {
 }
 
 bool TDiskIncludeFiles::ReadInto(const std::string& path, TReadBuffer& buffer) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    // Read straight into the buffer; one byte more than the size, so that the end is seen
-    // without another pass when the file has not grown. A file that grows meanwhile is read on.
-    size_t capacity = size_t(std::max<off_t>(st.st_size, 0)) + 1;
-    char* data = buffer.Reserve(capacity);
-    size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            capacity *= 2;
-            data = buffer.Grow(size, capacity);
-        }
-        const ssize_t n = read(fd, data + size, capacity - size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        size += size_t(n);
-    }
-    close(fd);
-    buffer.SetSize(size);
-    return true;
+    return plat::readFileInto(path, buffer);
 }
 
 const TDiskIncludeFiles::Folder& TDiskIncludeFiles::Listing(const std::string& folder) {

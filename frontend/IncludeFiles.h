@@ -2,32 +2,17 @@
 // How the include merger reaches files: on disk, with names that are not found as spelt resolved
 // case-insensitively (folder listings are read once per merge), or in memory for tests and fuzzing.
 
-#include <cstddef>
+#include "ReadBuffer.h"
+
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 
 namespace tvplus {
 
-/// Bytes a file is read into. The room is kept from one read to the next and is not cleared
-/// before it is filled, so reading many files into one buffer allocates only while it grows.
-class TReadBuffer {
-public:
-    std::string_view View() const { return {m_data.get(), m_size}; }
-    /// Room for at least n bytes; what was held may be lost.
-    char* Reserve(size_t n);
-    /// Room for at least n bytes after the first keep, which are kept.
-    char* Grow(size_t keep, size_t n);
-    void SetSize(size_t n) { m_size = n; }
-
-private:
-    std::unique_ptr<char[]> m_data;
-    size_t m_capacity = 0;
-    size_t m_size = 0;
-};
+/// What the merger reads a file into; zero bytes follow the text (see plat::ReadBuffer).
+using TReadBuffer = plat::ReadBuffer;
 
 class TIncludeFiles {
 public:

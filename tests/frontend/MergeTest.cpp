@@ -403,3 +403,43 @@ TEST(Merge, LinesOfAnyShapeMatchTheTextFileRules) {
         ASSERT_EQ(r.merged, expected) << "round " << round;
     }
 }
+
+TEST(Merge, LineNumbersAcrossEveryDigitCount) {
+    // Line numbers are counted up, with carries, rather than written anew for every line: every
+    // carry (9 to 10, 1099 to 1100, 99999 to 100000) must give the number itself.
+    std::string main;
+    const size_t count = 100123;
+    for (size_t k = 0; k < count; ++k)
+        main += (k % 3 ? "A\r\n" : "\r\n");
+    TMemoryIncludeFiles files;
+    files.Add("/w/m.bas", main);
+    MergeRun r = merge(files, settingsFor("/w/m.bas"));
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.merged.size(), count + 3);
+    for (size_t k = 0; k <= count; ++k)
+        ASSERT_EQ(r.merged[k + 1],
+                  "[1," + std::to_string(k) + "]" + (k % 3 && k < count ? "A" : ""));
+}
+
+TEST(Merge, CancelAfterAnIncludedFileEndsBeforeTheNextLine) {
+    // The included file's extra last line is the 20th line scanned, where messages run and the
+    // request comes: the included block is closed, and the merge stops before the next line of
+    // the file that includes it.
+    TMemoryIncludeFiles files;
+    files.Add("/w/main.bas", "INCLUDE \"A.INC\"\r\nNEXT\r\n");
+    std::string a;
+    for (int i = 0; i < 19; ++i)
+        a += "L" + std::to_string(i) + "\r\n";
+    files.Add("/w/a.inc", a);
+    bool cancel = false;
+    CancellingView view(cancel, 1);
+    TIncludeMerger m(files, &view);
+    Lines table;
+    EXPECT_FALSE(m.MergeSource(settingsFor("/w/main.bas"), table, cancel));
+    EXPECT_EQ(m.ErrorText(), "\tCompilation Cancelled");
+    const Lines merged = m.MergedLines().Lines();
+    ASSERT_EQ(merged.size(), 24u);
+    EXPECT_EQ(merged[1], "[1,0]INCLUDE \"A.INC\"");
+    EXPECT_EQ(merged[22], "[2,19]");
+    EXPECT_EQ(merged[23], "[2,20]_PP_FRF E 2,/w/a.inc");
+}
