@@ -90,7 +90,7 @@ void breakMasks64(const char* p, uint64_t& lf, uint64_t& cr) {
 /// Where lines end among the 64 bytes at b (a block of text that ends at end, followed by at
 /// least 64 readable bytes): at each LF, and at each CR that no LF follows (a CR LF ends at its
 /// LF). One bit per byte; nothing at or past end.
-uint64_t lineEndMask(const char* b, const char* end) {
+[[gnu::always_inline]] inline uint64_t lineEndMask(const char* b, const char* end) {
     uint64_t lf, cr;
     breakMasks64(b, lf, cr);
     const size_t avail = size_t(end - b);
@@ -671,18 +671,19 @@ bool TIncludeMerger::AddLines(int number, const TReadBuffer& content, int depth,
         // Only a line whose first word is INCLUDE, in any letter case, is looked at further. An
         // inserted block follows its INCLUDE line directly, so this file's scan resumes after
         // it.
-        const char* q = lineStart + leadingBlanks16(lineStart);
-        if (q == lineStart + 16) [[unlikely]]
+        const unsigned blanks = leadingBlanks16(lineStart);
+        const char* q = lineStart + blanks;
+        if (startsLikeInclude(q) | (blanks == 16)) [[unlikely]] {
             while (q < lineEnd && isBlank(*q))
                 ++q;
-        if (lineEnd - q >= 7 && startsLikeInclude(q) && isIncludeKeyword(q, lineEnd))
-            [[unlikely]] {
-            commit();
-            const bool ok = ScanInclude(std::string_view(lineStart, length), depth);
-            w = m_merged.Reserve(Room);
-            safe = m_merged.Limit() - Room;
-            if (!ok)
-                return false;
+            if (lineEnd - q >= 7 && startsLikeInclude(q) && isIncludeKeyword(q, lineEnd)) {
+                commit();
+                const bool ok = ScanInclude(std::string_view(lineStart, length), depth);
+                w = m_merged.Reserve(Room);
+                safe = m_merged.Limit() - Room;
+                if (!ok)
+                    return false;
+            }
         }
         if constexpr (WithView) {
             Progress();
