@@ -224,20 +224,22 @@ private:
     /// Takes the prefix of line index, whose number ends in 0, from that of the line before
     /// (which ends in 9); false when it does not fit the words.
     bool NextTen(size_t index) {
+        // The carry is made in the words themselves: bytes stored to memory and read back as a
+        // word would wait for the stores to land.
         if (index != 0 && m_length != 0) {
-            char text[Room];
-            std::memcpy(text, &m_lo, 8);
-            std::memcpy(text + 8, &m_hi, 8);
-            size_t i = m_length - 2; // the last digit, before "]"
-            text[i] = '0';
-            while (text[--i] == '9')
-                text[i] = '0';
-            if (text[i] != ',') {
-                ++text[i];
-                std::memcpy(&m_lo, text, 8);
-                std::memcpy(&m_hi, text + 8, 8);
-                m_nextTen = index + 10;
-                return true;
+            for (size_t p = m_length - 2;; --p) { // from the last digit, which is 9
+                uint64_t& word = p < 8 ? m_lo : m_hi;
+                const unsigned shift = unsigned(8 * (p % 8));
+                const char c = char(word >> shift);
+                if (c == '9') {
+                    word -= uint64_t(9) << shift;
+                } else if (c == ',') {
+                    break; // every digit was 9: the number gains one
+                } else {
+                    word += uint64_t(1) << shift;
+                    m_nextTen = index + 10;
+                    return true;
+                }
             }
         }
         return Rebuild(index); // the first line, or a line number one digit longer
