@@ -6,14 +6,12 @@
 #include "IncludeFiles.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tvplus {
-
 
 /// What a run shows while it works: the progress window, or standard error without one. Every
 /// call is optional; the run's results never depend on what a view does with them.
