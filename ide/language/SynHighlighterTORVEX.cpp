@@ -2,7 +2,8 @@
 
 #include "TextUtil.h"
 
-#include <climits>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -27,31 +28,19 @@ enum Dispatch : uint8_t {
 
 struct Tables {
     std::array<uint8_t, 256> dispatch{};
-    std::array<bool, 256> word{};
-    std::array<bool, 256> hexDigit{};
-    std::array<bool, 256> letter{};
-    std::array<bool, 256> blank{};
     std::array<bool, 256> notLineEnd{}; // anything but CR and LF
-    std::array<bool, 256> letterOrDigit{};
     std::array<bool, 256> binaryDigit{};
-    std::array<uint8_t, 256> quickKind{};
     constexpr Tables() {
-        for (int c = 'A'; c <= 'Z'; ++c)
-            letter[c] = letter[c + 32] = true;
+        using namespace synhl_detail;
         for (int c = 0; c < 256; ++c) {
-            bool digit = c >= '0' && c <= '9';
-            hexDigit[c] = digit || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-            word[c] = letter[c] || digit || c == '#' || c == '$' || c == '*' || c == '+' ||
-                      c == '-' || c == '@' || c == '_';
-            blank[c] = (c >= 1 && c <= 32) && c != 10 && c != 13;
+            const uint8_t cls = kByteClasses.c[c];
             notLineEnd[c] = c != 10 && c != 13;
-            letterOrDigit[c] = letter[c] || digit;
             binaryDigit[c] = c == '0' || c == '1';
-            if (blank[c])
+            if (cls & cBlank)
                 dispatch[c] = dBlank;
-            if (digit)
+            if (cls & cDigit)
                 dispatch[c] = dDigit;
-            if (letter[c] || c == '#' || c == '_')
+            if (cls & cWordStart)
                 dispatch[c] = dWord;
         }
         dispatch[10] = dLF;
@@ -65,12 +54,9 @@ struct Tables {
         dispatch['%'] = dBinary;
         dispatch['<'] = dLess;
         dispatch['>'] = dGreater;
-        for (char c : {'&', ')', '*', '+', ',', '-', '.', '/', ':', '=', '[', ']', '^', '|', '~'})
-            dispatch[static_cast<uint8_t>(c)] = dSymbol;
         for (int c = 0; c < 256; ++c)
-            quickKind[c] = dispatch[c] == dSymbol  ? SymKind::Symbol
-                           : dispatch[c] == dBlank ? SymKind::Space
-                                                   : SymKind::Eol;
+            if (kByteClasses.c[c] & cSymbol)
+                dispatch[c] = dSymbol;
     }
 };
 
@@ -189,10 +175,9 @@ bool isDeclaredKind(uint8_t k) {
 
 } // namespace
 
-const uint8_t* const TSynTorvex::s_quickKind = kT.quickKind.data();
-const bool* const TSynTorvex::s_blank = kT.blank.data();
-
-TSynTorvex::TSynTorvex(const TSymDatabase* db) : m_db(db ? db : &SymDatabase()) {
+TSynTorvex::TSynTorvex(const TSymDatabase* db)
+    : m_db(db ? db : &SymDatabase()),
+      m_wordCache(std::make_unique<WordCacheEntry[]>(size_t(1) << kWordCacheBits)) {
     ResetAttributes();
     AsmAttri = &m_attrs[aAsm];
     CommentAttri = &m_attrs[aComment];
@@ -316,30 +301,16 @@ const TSynHighlighterAttributes* TSynTorvex::GetDefaultAttribute(int index) cons
 std::string TSynTorvex::GetIdentChars() {
     std::string s;
     for (int c = 1; c < 256; ++c)
-        if (kT.word[c])
+        if (synhl_detail::kByteClasses.c[c] & synhl_detail::cWord)
             s += char(c);
     return s;
 }
 
 bool TSynTorvex::IsWordByte(uint8_t c) {
-    return kT.word[c];
+    return (synhl_detail::kByteClasses.c[c] & synhl_detail::cWord) != 0;
 }
 
 // ---- scanning ----
-
-void TSynTorvex::SetLine(std::string_view text, int lineNumber) {
-    m_line = text;
-    // Offsets are ints; a longer line is scanned up to what fits.
-    m_len = text.size() > size_t(INT_MAX - 2) ? INT_MAX - 2 : int(text.size());
-    m_bytes = reinterpret_cast<const uint8_t*>(text.data());
-    m_lineNumber = lineNumber;
-    m_run = 0;
-    Next();
-}
-
-uint8_t TSynTorvex::kindOf(std::string_view word) const {
-    return m_db->GetKind(word);
-}
 
 void TSynTorvex::nextToken() {
     if (m_range == TRangeState::BlockComment) {
@@ -353,10 +324,6 @@ void TSynTorvex::nextToken() {
     const uint8_t c = at(m_run);
     const uint8_t d = kT.dispatch[c];
     // Words are the commonest token left after the quick path of Next.
-    if (d == dWord) {
-        scanWord();
-        return;
-    }
     switch (d) {
     case dLF:
         ++m_run;
@@ -369,7 +336,7 @@ void TSynTorvex::nextToken() {
         m_tokenKind = SymKind::Space;
         break;
     case dBlank:
-        m_run = skipWhile(m_run + 1, kT.blank.data());
+        m_run = skipWhile(m_run + 1, synhl_detail::cBlank);
         m_tokenKind = SymKind::Space;
         break;
     case dString: {
@@ -392,7 +359,9 @@ void TSynTorvex::nextToken() {
         break;
     }
     case dComment:
-        m_run = skipWhile(m_run + 1, kT.notLineEnd.data());
+        while (m_run + 1 < m_len && kT.notLineEnd[m_bytes[m_run + 1]])
+            ++m_run;
+        ++m_run;
         m_tokenKind = SymKind::Comment;
         break;
     case dParen: {
@@ -422,15 +391,20 @@ void TSynTorvex::nextToken() {
         scanHex();
         break;
     case dBinary:
-        m_run = skipWhile(m_run + 1, kT.binaryDigit.data());
+        ++m_run;
+        while (m_run < m_len && kT.binaryDigit[m_bytes[m_run]])
+            ++m_run;
         m_tokenKind = SymKind::NumberBin;
         break;
     case dDigit:
         scanNumber();
         break;
-    case dWord:
-        scanWord();
+    case dWord: {
+        m_run = skipWhile(m_run + 1, synhl_detail::cWord);
+        const uint8_t k = lookupKind(m_tokenPos, m_run);
+        m_tokenKind = (k == SymKind::Unknown) ? SymKind::Identifier : k;
         break;
+    }
     case dLess:
         ++m_run;
         if (!atEnd(m_run) && (at(m_run) == '=' || at(m_run) == '>'))
@@ -491,48 +465,85 @@ void TSynTorvex::continueBlockComment(int from) {
     m_run = i;
 }
 
-void TSynTorvex::scanWord() {
-    // The word is hashed while it is read: one pass over its bytes.
-    uint32_t h = 0;
-    int i = m_run;
-    while (i < m_len && kT.word[m_bytes[i]])
-        h = TSymTable::HashStep(h, m_bytes[i++]);
-    m_run = i;
-    uint8_t k = m_db->GetKindHashed(GetTokenText(), h);
-    m_tokenKind = (k == SymKind::Unknown) ? SymKind::Identifier : k;
+namespace {
+
+// The n (1..16) bytes at p, little-endian, zero-padded; only [lineStart, lineEnd) is read.
+unsigned __int128 loadWord(const uint8_t* p, int n, const uint8_t* lineStart,
+                           const uint8_t* lineEnd) {
+    unsigned __int128 v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (lineEnd - p >= 16) {
+            std::memcpy(&v, p, 16);
+            return n == 16 ? v : v & ((static_cast<unsigned __int128>(1) << (8 * n)) - 1);
+        }
+        if (p + n - lineStart >= 16) {
+            // Near the line's end: the 16 bytes that end with the word, shifted down.
+            std::memcpy(&v, p + n - 16, 16);
+            return v >> (8 * (16 - n));
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        v |= static_cast<unsigned __int128>(p[k]) << (8 * k);
+    return v;
+}
+
+} // namespace
+
+uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
+    const std::string_view word(m_line.data() + start, size_t(end - start));
+    const int n = end - start;
+    if (n > kWordCacheMaxLength)
+        return m_db->GetKind(word);
+
+    if (!cacheIsCurrent()) {
+        std::memset(static_cast<void*>(m_wordCache.get()), 0,
+                    sizeof(WordCacheEntry) << kWordCacheBits);
+        m_cacheKeywordStamp = m_db->Keywords.Stamp();
+        m_cacheDocumentStamp = m_db->DocumentSymbols ? m_db->DocumentSymbols->Stamp() : 0;
+    }
+
+    const unsigned __int128 v = loadWord(m_bytes + start, n, m_bytes, m_bytes + m_len);
+    const uint64_t key0 = foldAscii8(uint64_t(v));
+    const uint64_t key1 = foldAscii8(uint64_t(v >> 64));
+    WordCacheEntry& e = m_wordCache[cacheSlot(key0, key1)];
+    if (e.Key0 != key0 || e.Key1 != key1) {
+        // As TSymDatabase::FindItemHashed: the keyword, else the declared name.
+        const uint32_t h = TSymTable::HashOf(word);
+        const TSymData* d = m_db->Keywords.FindHashed(word, h);
+        if (!d && m_db->DocumentSymbols)
+            d = m_db->DocumentSymbols->FindHashed(word, h);
+        e = {key0, key1, d};
+    }
+    return kindOfData(e.Data);
 }
 
 void TSynTorvex::scanNumber() {
-    uint32_t h = 0;
-    int i = m_run;
-    while (i < m_len && kT.hexDigit[m_bytes[i]])
-        h = TSymTable::HashStep(h, m_bytes[i++]);
-    m_run = i;
+    m_run = skipWhile(m_run, synhl_detail::cHexDigit);
     m_tokenKind = SymKind::Number;
-    if (!atEnd(m_run) && kT.letter[at(m_run)]) {
+    if (!atEnd(m_run) && (synhl_detail::kByteClasses.c[at(m_run)] & synhl_detail::cLetter)) {
         // A device name such as 16LF877 continues with letters that are not hex digits.
-        int end = skipWhile(m_run + 1, kT.letterOrDigit.data());
-        std::string_view candidate = m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
-        if (kindOf(candidate) == SymKind::Device) {
+        int end = skipWhile(m_run + 1, synhl_detail::cLetter | synhl_detail::cDigit);
+        if (lookupKind(m_tokenPos, end) == SymKind::Device) {
             m_run = end;
             m_tokenKind = SymKind::Device;
         }
-    } else if (m_db->GetKindHashed(GetTokenText(), h) == SymKind::Device) {
+    } else if (lookupKind(m_tokenPos, m_run) == SymKind::Device) {
         m_tokenKind = SymKind::Device;
     }
 }
 
 void TSynTorvex::scanHex() {
-    m_run = skipWhile(m_run + 1, kT.hexDigit.data());
+    using namespace synhl_detail;
+    m_run = skipWhile(m_run + 1, cHexDigit);
     m_tokenKind = SymKind::NumberHex;
-    if (atEnd(m_run) || !kT.letter[at(m_run)])
+    if (atEnd(m_run) || !(kByteClasses.c[at(m_run)] & cLetter))
         return;
     // "$" words such as $DEFINE are keywords when the database knows them.
-    int end = skipWhile(m_run, kT.letter.data());
+    int end = skipWhile(m_run, cLetter);
     std::string_view candidate = m_line.substr(size_t(m_tokenPos), size_t(end - m_tokenPos));
     if (m_db->FindSymbol(candidate)) {
         m_run = end;
-        m_tokenKind = kindOf(candidate);
+        m_tokenKind = m_db->GetKind(candidate);
     } else {
         m_run = m_tokenPos + 1;
     }

@@ -7,7 +7,11 @@
 #include "cSymDatabase.h"
 
 #include <array>
+#include <bit>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +57,40 @@ struct TSynHighlighterAttributes {
 
     bool operator==(const TSynHighlighterAttributes&) const = default;
 };
+
+namespace synhl_detail {
+/// Byte classes of the token scanner, one bit each.
+enum : uint8_t {
+    cBlank = 1,     ///< 1-32 except CR and LF
+    cWord = 2,      ///< continues a word: letters, digits, # $ * + - @ _
+    cWordStart = 4, ///< starts a word: letters, # _
+    cSymbol = 8,    ///< a one-byte symbol
+    cDigit = 16,
+    cHexDigit = 32,
+    cLetter = 64,
+    cLineEnd = 128, ///< CR, LF
+};
+struct ByteClasses {
+    uint8_t c[256];
+    constexpr ByteClasses() : c() {
+        for (int b = 0; b < 256; ++b) {
+            const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+            const bool digit = b >= '0' && b <= '9';
+            const bool hex = digit || (b >= 'A' && b <= 'F') || (b >= 'a' && b <= 'f');
+            const bool word = letter || digit || b == '#' || b == '$' || b == '*' || b == '+' ||
+                              b == '-' || b == '@' || b == '_';
+            const bool symbol = b == '&' || b == ')' || b == '*' || b == '+' || b == ',' ||
+                                b == '-' || b == '.' || b == '/' || b == ':' || b == '=' ||
+                                b == '[' || b == ']' || b == '^' || b == '|' || b == '~';
+            c[b] = uint8_t((b >= 1 && b <= 32 && b != 10 && b != 13 ? cBlank : 0) |
+                           (word ? cWord : 0) | (letter || b == '#' || b == '_' ? cWordStart : 0) |
+                           (symbol ? cSymbol : 0) | (digit ? cDigit : 0) | (hex ? cHexDigit : 0) |
+                           (letter ? cLetter : 0) | (b == 10 || b == 13 ? cLineEnd : 0));
+        }
+    }
+};
+inline constexpr ByteClasses kByteClasses{};
+} // namespace synhl_detail
 
 /// Carried from the end of one line to the start of the next.
 enum class TRangeState : uint8_t { Normal = 0, BlockComment = 1 };
@@ -111,22 +149,60 @@ public:
     // ---- scanning ----
     /// Stores the line (the view must stay valid while it is scanned) and scans its first
     /// token. The line may carry its CR/LF line end; those bytes scan as space.
-    void SetLine(std::string_view text, int lineNumber);
+    void SetLine(std::string_view text, int lineNumber) {
+        m_line = text;
+        // Offsets are ints; a longer line is scanned up to what fits.
+        m_len = text.size() > size_t(INT_MAX - 2) ? INT_MAX - 2 : int(text.size());
+        m_bytes = reinterpret_cast<const uint8_t*>(text.data());
+        m_lineNumber = lineNumber;
+        m_run = 0;
+        Next();
+    }
     void Next() {
-        // Blanks and one-byte symbols make up half of all tokens: they are handled here,
-        // inline in the editor's loop; everything else goes through the full dispatch.
-        m_tokenPos = m_run;
-        if (m_range == TRangeState::Normal && m_run < m_len) {
-            const uint8_t quick = s_quickKind[m_bytes[m_run]];
-            if (quick == SymKind::Symbol) {
-                ++m_run;
+        // Blanks, words, one-byte symbols, numbers and line ends make up nearly all tokens:
+        // they are scanned here, inline in the editor's loop, and known words are found in a
+        // cache; everything else goes through the full dispatch.
+        using namespace synhl_detail;
+        const int pos = m_run;
+        m_tokenPos = pos;
+        if (pos >= m_len) {
+            m_tokenKind = SymKind::Eol;
+            return;
+        }
+        if (m_range == TRangeState::Normal) {
+            const uint8_t cls = kByteClasses.c[m_bytes[pos]];
+            if (cls & cBlank) {
+                m_run = skipWhile(pos + 1, cBlank);
+                m_tokenKind = SymKind::Space;
+                return;
+            }
+            if (cls & cWordStart) {
+                const int end = skipWhile(pos + 1, cWord);
+                m_run = end;
+                const uint8_t k = lookupKind(pos, end);
+                m_tokenKind = (k == SymKind::Unknown) ? SymKind::Identifier : k;
+                return;
+            }
+            if (cls & cSymbol) {
+                m_run = pos + 1;
                 m_tokenKind = SymKind::Symbol;
                 return;
             }
-            if (quick == SymKind::Space) {
-                m_run = skipWhile(m_run + 1, s_blank);
+            if (cls & cLineEnd) {
+                // CR, LF or CR LF
+                m_run = pos +
+                        ((m_bytes[pos] == 13 && pos + 1 < m_len && m_bytes[pos + 1] == 10) ? 2 : 1);
                 m_tokenKind = SymKind::Space;
                 return;
+            }
+            if (cls & cDigit) {
+                const int end = skipWhile(pos + 1, cHexDigit);
+                if (end >= m_len || !(kByteClasses.c[m_bytes[end]] & cLetter)) {
+                    m_run = end;
+                    m_tokenKind =
+                        lookupKind(pos, end) == SymKind::Device ? SymKind::Device : SymKind::Number;
+                    return;
+                }
             }
         }
         nextToken();
@@ -159,23 +235,78 @@ public:
     const TSymDatabase& Database() const { return *m_db; }
 
 private:
-    /// Per first byte: Symbol for one-byte symbols, Space for blanks, else Eol (no quick path).
-    static const uint8_t* const s_quickKind;
-    static const bool* const s_blank;
+    /// What the tables hold for a short word, remembered because the same few hundred words
+    /// make up most of a program: the word's folded bytes and the entry found (or none).
+    struct WordCacheEntry {
+        uint64_t Key0; ///< bytes 0-7, A-Z folded, zero-padded; 0 marks an unused entry
+        uint64_t Key1; ///< bytes 8-15
+        const TSymData* Data;
+    };
+    static constexpr int kWordCacheBits = 10;
+    static constexpr int kWordCacheMaxLength = 16;
+
     void nextToken();
     uint8_t at(int i) const { return i < m_len ? m_bytes[i] : 0; }
     bool atEnd(int i) const { return i >= m_len; }
-    /// First position at or after i whose byte is not in the table (or the line's end).
-    int skipWhile(int i, const bool* table) const {
-        while (i < m_len && table[m_bytes[i]])
+    /// First position at or after i whose byte is not of the class (or the line's end).
+    int skipWhile(int i, uint8_t byteClass) const {
+        while (i < m_len && (synhl_detail::kByteClasses.c[m_bytes[i]] & byteClass))
             ++i;
         return i;
     }
     void continueBlockComment(int from);
-    void scanWord();
+    /// The database's kind of the word [start, end) (TSymDatabase::GetKind). Inline: a short
+    /// word the cache holds, while the tables are unchanged; the rest in lookupKindSlow.
+    uint8_t lookupKind(int start, int end) {
+        const int n = end - start;
+        if constexpr (std::endian::native != std::endian::little)
+            return lookupKindSlow(start, end);
+        if (n > 8 || !cacheIsCurrent())
+            return lookupKindSlow(start, end);
+        uint64_t bytes;
+        if (start + 8 <= m_len) {
+            std::memcpy(&bytes, m_bytes + start, 8);
+            bytes &= ~uint64_t(0) >> (64 - 8 * n);
+        } else if (end >= 8) {
+            // Near the line's end: the 8 bytes that end with the word, shifted down.
+            std::memcpy(&bytes, m_bytes + end - 8, 8);
+            bytes >>= 8 * (8 - n);
+        } else {
+            return lookupKindSlow(start, end);
+        }
+        const uint64_t key0 = foldAscii8(bytes);
+        const WordCacheEntry& e = m_wordCache[cacheSlot(key0, 0)];
+        if (e.Key0 != key0 || e.Key1 != 0)
+            return lookupKindSlow(start, end);
+        return kindOfData(e.Data);
+    }
+    uint8_t lookupKindSlow(int start, int end);
+    /// A-Z to a-z in each byte of x, whose bytes are ASCII (word bytes always are).
+    static constexpr uint64_t foldAscii8(uint64_t x) {
+        constexpr uint64_t ones = 0x0101010101010101u;
+        const uint64_t atLeastA = x + ones * (0x80 - 'A');
+        const uint64_t aboveZ = x + ones * (0x80 - 'Z' - 1);
+        return x | ((atLeastA & ~aboveZ & (ones * 0x80)) >> 2);
+    }
+    static size_t cacheSlot(uint64_t key0, uint64_t key1) {
+        return size_t(((key0 ^ (key1 * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >>
+                      (64 - kWordCacheBits));
+    }
+    /// False when a table changed since the cache was last emptied: it may have freed entries
+    /// that the cache points to.
+    bool cacheIsCurrent() const {
+        const TSymTable* doc = m_db->DocumentSymbols;
+        return m_db->Keywords.Stamp() == m_cacheKeywordStamp &&
+               (doc ? doc->Stamp() : 0) == m_cacheDocumentStamp;
+    }
+    /// The kind of a table entry as TSymDatabase::GetKind gives it. The item is read every time:
+    /// its kind and cores may change without the tables' stamps.
+    uint8_t kindOfData(const TSymData* d) const {
+        const TSymDatabaseItem* item = d ? d->Item.get() : nullptr;
+        return item && item->OnCore(m_db->Core) ? item->Kind : SymKind::Unknown;
+    }
     void scanNumber();
     void scanHex();
-    uint8_t kindOf(std::string_view word) const;
 
     const TSymDatabase* m_db;
     std::array<TSynHighlighterAttributes, kAttributeCount> m_attrs;
@@ -187,4 +318,9 @@ private:
     int m_tokenPos = 0;
     uint8_t m_tokenKind = SymKind::Eol;
     TRangeState m_range = TRangeState::Normal;
+
+    std::unique_ptr<WordCacheEntry[]> m_wordCache;
+    /// The tables' stamps when the cache was last emptied (0: no document table).
+    uint64_t m_cacheKeywordStamp = 0;
+    uint64_t m_cacheDocumentStamp = 0;
 };

@@ -1,5 +1,7 @@
 #include "cSymTable.h"
 
+#include <atomic>
+
 namespace {
 
 inline unsigned char foldByte(unsigned char c) {
@@ -20,7 +22,14 @@ uint32_t elfHash(std::string_view s) {
     return h;
 }
 
+// Stamps are unique across all tables of the program; tables live on several threads.
+std::atomic<uint64_t> g_lastStamp{0};
+
 } // namespace
+
+void TSymTable::touch() {
+    m_stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 TSymTable::TSymTable(uint32_t bucketCount) {
     SetSize(bucketCount);
@@ -40,6 +49,7 @@ void TSymTable::SetSize(uint32_t bucketCount) {
 }
 
 void TSymTable::Clear() {
+    touch();
     for (auto& b : m_buckets)
         b.reset();
 }
@@ -63,6 +73,7 @@ TSymItem* TSymTable::findNode(TSymBucket* bucket, std::string_view name) const {
 }
 
 TSymData* TSymTable::Add(std::string_view name) {
+    touch();
     auto& slot = m_buckets[slotOf(name)];
     if (!slot)
         slot = std::make_unique<TSymBucket>();
@@ -76,6 +87,7 @@ bool TSymTable::Remove(std::string_view name) {
     TSymItem* node = findNode(slot.get(), name);
     if (!node)
         return false;
+    touch();
     slot->Unlink(node);
     if (slot->IsEmpty())
         slot.reset();

@@ -87,6 +87,10 @@ public:
     bool Remove(std::string_view name);
 
     uint32_t BucketCount() const { return m_bucketCount; }
+    /// Changes on every Add, Remove, Clear and SetSize, to a value that no table has had
+    /// before: a reader that remembers what it found can tell when that may be stale, even
+    /// when it is handed another table.
+    uint64_t Stamp() const { return m_stamp; }
     /// The slot array: a slot is empty until the first name hashes to it.
     const std::vector<std::unique_ptr<TSymBucket>>& Buckets() const { return m_buckets; }
 
@@ -100,8 +104,10 @@ private:
         return uint32_t((static_cast<unsigned __int128>(m_modMagic * h) * m_bucketCount) >> 64);
     }
     TSymItem* findNode(TSymBucket* bucket, std::string_view name) const;
+    void touch();
 
     std::vector<std::unique_ptr<TSymBucket>> m_buckets;
     uint32_t m_bucketCount = 0;
     uint64_t m_modMagic = 0;
+    uint64_t m_stamp = 0;
 };
