@@ -6,6 +6,7 @@
 
 #include "FileInfo.h"
 #include "cFileText.h"
+#include "cLineColors.h"
 #include "cSymTable.h"
 
 #include <cstdint>
@@ -53,6 +54,8 @@ public:
     /// line break counting two; both 0 when nothing was selected.
     int32_t SelStart = 0;
     int32_t SelEnd = 0;
+    /// Lines that plug-ins asked to paint in colours of their own.
+    TLineColorList LineColors;
 
     /// Sets the four name fields and reads the file into Lines when it exists (Lines empty
     /// otherwise), with its times; clears Modified.

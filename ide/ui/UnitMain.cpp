@@ -8,6 +8,7 @@
 #include "UnitAbout.h"
 #include "UnitExplorer.h"
 #include "UnitMainCompile.h"
+#include "UnitMainEdit.h"
 #include "UnitMainProgram.h"
 #include "UnitResults.h"
 #include "cCompiler.h"
@@ -122,6 +123,8 @@ private:
 
 TMainForm* MainForm() { return g_mainForm; }
 
+QToolBar* TMainForm::programTitleTools() const { return m_programTitle->tools(); }
+
 TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), m_env(env) {
     g_mainForm = this;
     setObjectName("MainForm");
@@ -130,6 +133,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setAcceptDrops(true);
     buildActions();
     buildPageActions();
+    buildEditActions();
     buildMenus();
     buildToolbars();
     buildPanels();
@@ -137,6 +141,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setupEditor();
     buildCompileCommands();
     buildProgramCommands();
+    buildEditCommands();
     // The symbol database reads its settings (its files are loaded when the window shows).
     SymDatabase().LoadSettings();
 

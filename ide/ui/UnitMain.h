@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ enum class TLoaderCommand;
 struct TResultsRow;
 struct TPageDocument;
 class TExplorerLink;
+class TFindDialog;
+struct TMainEditState;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
@@ -239,6 +242,63 @@ public:
     /// The About box's compiler lines.
     void FillAboutCompilerInfo(TFormAbout& about) const;
 
+    // ---- editing commands (UnitMainEdit.cpp) ----
+    void EditUndoClick();
+    void EditRedoClick();
+    void EditCutClick();
+    void EditCopyClick();
+    void EditPasteClick();
+    void EditDeleteClick();
+    void EditSelectAllClick();
+    /// The editor's pop-up menu (and the program panel's drop-down) opening.
+    void PopupMenuPopup();
+    /// "Comment" (Ctrl+B) and "Uncomment" (Ctrl+Shift+B) of the touched lines.
+    void SpeedCommentBlockClick();
+    void SpeedUnCommentBlockClick();
+    /// "Indent" and "Outdent": the editor's Tab and Shift+Tab.
+    void SpeedIndentClick();
+    void SpeedOutdentClick();
+    /// The case changes of the selection.
+    void PopUppercaseClick();
+    void PopLowercaseClick();
+    void PopCapSentenceClick();
+    void PopCapWordClick();
+    /// "&Find...", "&Replace..." and "Find &Next".
+    void SearchFindClick();
+    void SearchReplaceClick();
+    void SearchNextClick();
+    /// The buttons of the find and replace dialogs.
+    void FindDialogFind();
+    void ReplaceDialogFind();
+    void ReplaceDialogReplace();
+    void ReplaceDialogReplaceAll();
+    /// The find and replace dialogs (made on first use).
+    TFindDialog& FindDialog();
+    TFindDialog& ReplaceDialog();
+    /// Searches from the caret, wrapping around once; selects the match. When there is none,
+    /// the caret and the top line stay and the not-found message is shown.
+    bool SearchText(const QString& text, bool wholeWord, bool matchCase, bool down);
+    /// Replaces every occurrence in the text as one undo step; returns how many.
+    int ReplaceAllText(const QString& text, const QString& replacement, bool wholeWord,
+                       bool matchCase, bool down);
+    /// The editor's pop-up menu and the "Change C&ase" sub-menu.
+    QMenu* EditorPopupMenu() const;
+    QMenu* ChangeCaseMenu() const;
+    /// Special line colours of the active page (the plug-in commands); colours are 0x00BBGGRR.
+    /// Nothing happens while no page is active.
+    void LineColorAdd(int line, uint32_t background, uint32_t text);
+    void LineColorRemove(int line);
+    /// Clears the line colours of every page.
+    void LineColorsClear();
+    /// Paints the active page's line colours and the highlighted result line.
+    void RepaintLineColors();
+    /// Ctrl+Shift+0 ... 9: sets bookmark n on the caret's line, or removes it from there.
+    void ToggleBookmark(int n);
+    /// Ctrl+0 ... 9: the caret goes to bookmark n.
+    void GotoBookmark(int n);
+    /// The line of bookmark n in the shown page (1-based), 0 when it is not set.
+    int BookmarkLine(int n) const;
+
     // ---- programmers and the bootloader (UnitMainProgram.cpp) ----
     /// The programmer definitions and the current programmer.
     TProgrammer& Programmer() const;
@@ -407,6 +467,19 @@ private:
     // ---- programmers (UnitMainProgram.cpp) ----
     void buildProgramCommands();
     std::unique_ptr<TMainProgramState> m_program;
+    // ---- editing commands (UnitMainEdit.cpp) ----
+    void buildEditActions();
+    void buildEditCommands();
+    /// Undo, redo and select all follow the editor after a change.
+    void updateUndoCommands();
+    void requestParse();
+    void lineCommand(bool comment);
+    void changeCase(int change);
+    QString wordAtCaret(bool select);
+    bool editorTextBlank() const;
+    /// The program panel title's toolbar (the drop-down with the pop-up menu goes there).
+    QToolBar* programTitleTools() const;
+    std::unique_ptr<TMainEditState> m_edit;
 };
 
 /// The one main window while it exists (null before and after).

@@ -40,10 +40,6 @@
 
 namespace {
 
-/// The editor marker and indicator that paint the highlighted result line.
-constexpr int kHighlightMarker = 23;
-constexpr int kHighlightIndicator = 30;
-
 QString toQ(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -146,10 +142,7 @@ void TMainForm::buildCompileCommands() {
     statusBar()->addPermanentWidget(m_compile->CancelButton);
     connect(m_compile->CancelButton, &QToolButton::clicked, this, [this] { CancelCompile(); });
 
-    // The highlighted result line: its background by a marker, its text by an indicator.
-    m_editor->markerDefine(QsciScintilla::Background, kHighlightMarker);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, kHighlightIndicator,
-                            QsciScintillaBase::INDIC_TEXTFORE);
+    // The highlighted result line is painted with the pages' special line colours.
     connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this](int line, int index) {
         // Moving the caret without scrolling ends the highlight; a jump that scrolls keeps it.
         if (line == m_compile->HighlightCaretLine && index == m_compile->HighlightCaretIndex)
@@ -492,31 +485,21 @@ void TMainForm::GotoResult(const TResultsRow* item) {
 }
 
 void TMainForm::SetHighlightLine(int line, const QColor& background, const QColor& text) {
-    ClearHighlightLine();
     m_compile->HighlightLine = line;
     m_compile->HighlightBackground = background;
     m_compile->HighlightText = text;
     m_compile->HighlightTop = m_editor->firstVisibleLine();
     m_editor->getCursorPosition(&m_compile->HighlightCaretLine, &m_compile->HighlightCaretIndex);
-    if (line <= 0 || line > m_editor->lines())
-        return;
-    m_editor->setMarkerBackgroundColor(background, kHighlightMarker);
-    m_editor->markerAdd(line - 1, kHighlightMarker);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICSETFORE, kHighlightIndicator, text);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
-    const long start = m_editor->positionFromLineIndex(line - 1, 0);
-    const long end = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, line - 1);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORFILLRANGE, start, end - start);
+    RepaintLineColors();
 }
 
 void TMainForm::ClearHighlightLine() {
-    m_editor->markerDeleteAll(kHighlightMarker);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_SETINDICATORCURRENT, kHighlightIndicator);
-    m_editor->SendScintilla(QsciScintillaBase::SCI_INDICATORCLEARRANGE, 0,
-                            m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const bool shown = m_compile->HighlightLine > 0;
     m_compile->HighlightLine = 0;
     m_compile->HighlightBackground = QColor(0x80, 0x00, 0x00);
     m_compile->HighlightText = QColor(0xFF, 0xFF, 0xFF);
+    if (shown)
+        RepaintLineColors();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -96,33 +95,6 @@ void TMainForm::buildPageActions() {
     connect(Action("PopClose"), &QAction::triggered, this, [this] { FileCloseClick(); });
     connect(Action("FileCloseAll"), &QAction::triggered, this, [this] { FileCloseAllClick(); });
 
-    // The Edit basics. Cut, copy, paste and delete show their keys without binding them: the
-    // editor has them itself.
-    addAction("EditUndo", "&Undo", "undo", QKeySequence("Ctrl+Z"))->setIconText("Undo");
-    addAction("EditRedo", "&Redo", "redo", QKeySequence("Ctrl+Shift+Z"))->setIconText("Redo");
-    addAction("EditCut", "&Cut\tCtrl+X", "cut")->setIconText("Cut");
-    addAction("EditCopy", "C&opy\tCtrl+C", "copy")->setIconText("Copy");
-    addAction("EditPaste", "&Paste\tCtrl+V", "paste")->setIconText("Paste");
-    addAction("EditDelete", "&Delete\tCtrl+Del");
-    addAction("EditSelectAll", "&Select All", {}, QKeySequence("Ctrl+A"));
-    for (const char* name : {"EditUndo", "EditRedo", "EditCut", "EditCopy", "EditPaste"})
-        Action(name)->setToolTip(Action(name)->iconText());
-    connect(Action("EditUndo"), &QAction::triggered, this, [this] {
-        m_editor->undo();
-        UpdateEditCommands();
-    });
-    connect(Action("EditRedo"), &QAction::triggered, this, [this] {
-        m_editor->redo();
-        UpdateEditCommands();
-    });
-    connect(Action("EditCut"), &QAction::triggered, this, [this] { m_editor->cut(); });
-    connect(Action("EditCopy"), &QAction::triggered, this, [this] { m_editor->copy(); });
-    connect(Action("EditPaste"), &QAction::triggered, this, [this] { m_editor->paste(); });
-    connect(Action("EditDelete"), &QAction::triggered, this,
-            [this] { m_editor->removeSelectedText(); });
-    connect(Action("EditSelectAll"), &QAction::triggered, this, [this] { m_editor->selectAll(); });
-    Action("EditPaste")->setEnabled(false);
-
     addAction("SpeedExpBack", "Back", "back");
     addAction("SpeedExpForward", "Forward", "forward");
     Action("SpeedExpBack")->setEnabled(false);
@@ -170,12 +142,8 @@ void TMainForm::setupEditor() {
             Action("FileSave")->setEnabled(true);
             Action("FileSaveAll")->setEnabled(true);
         }
-        Action("EditUndo")->setEnabled(m_editor->isUndoAvailable());
-        Action("EditRedo")->setEnabled(m_editor->isRedoAvailable());
-        Action("EditSelectAll")->setEnabled(m_editor->length() > 0);
+        updateUndoCommands();
     });
-    if (QClipboard* cb = QApplication::clipboard())
-        connect(cb, &QClipboard::dataChanged, this, [this] { UpdateEditCommands(); });
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) { onTabChanged(i); });
 }
 
@@ -520,18 +488,6 @@ void TMainForm::ShowCaretPosition() {
     long lineStart = m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(line));
     long column = m_editor->SendScintilla(Sci::SCI_COUNTCHARACTERS, lineStart, pos) + 1;
     SetCaretText(QString("Ln %1 : Col %2").arg(line + 1).arg(column));
-}
-
-void TMainForm::UpdateEditCommands() {
-    const bool selected = m_editor->hasSelectedText();
-    Action("EditUndo")->setEnabled(m_editor->isUndoAvailable());
-    Action("EditRedo")->setEnabled(m_editor->isRedoAvailable());
-    const QClipboard* cb = QApplication::clipboard();
-    Action("EditPaste")->setEnabled(cb && !cb->text().isEmpty() && !m_editor->isReadOnly());
-    Action("EditCut")->setEnabled(selected);
-    Action("EditCopy")->setEnabled(selected);
-    Action("EditDelete")->setEnabled(selected);
-    Action("EditSelectAll")->setEnabled(!plat::trimView(editorText()).empty());
 }
 
 // ---------------------------------------------------------------------------------------------
