@@ -168,3 +168,36 @@ TEST(SymTable, ManyNamesAllFound) {
     for (int i = 0; i < 5000; ++i)
         EXPECT_EQ(t.Find("Name" + std::to_string(i)) != nullptr, i % 2 == 1);
 }
+
+// Readers that remember lookups rely on the stamp: it changes with every change of the entries,
+// never takes a value it had before and differs between tables.
+TEST(SymTable, StampChangesWithEveryChangeOfTheEntries) {
+    TSymTable t(TSymTable::kScopeBuckets);
+    TSymTable other(TSymTable::kScopeBuckets);
+    std::vector<uint64_t> seen{t.Stamp(), other.Stamp()};
+    EXPECT_NE(t.Stamp(), other.Stamp());
+    auto expectNew = [&](const char* step) {
+        for (uint64_t s : seen)
+            EXPECT_NE(t.Stamp(), s) << step;
+        seen.push_back(t.Stamp());
+    };
+    auto expectSame = [&](const char* step) { EXPECT_EQ(t.Stamp(), seen.back()) << step; };
+    t.Add("Alpha");
+    expectNew("add");
+    t.Add("alpha");
+    expectNew("add a duplicate");
+    EXPECT_NE(t.Find("ALPHA"), nullptr);
+    expectSame("find");
+    EXPECT_FALSE(t.Remove("beta"));
+    expectSame("remove of a missing name");
+    EXPECT_TRUE(t.Remove("alpha"));
+    expectNew("remove");
+    t.Clear();
+    expectNew("clear");
+    t.Clear();
+    expectNew("clear of an empty table");
+    t.SetSize(3);
+    expectNew("set size");
+    other.Add("Alpha");
+    EXPECT_NE(other.Stamp(), t.Stamp());
+}

@@ -4,9 +4,11 @@
 #include "SynHighlighterTORVEX.h"
 
 #include "TestSupport.h"
+#include "TextUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +174,139 @@ TEST(SynHighlighter, KeywordsFollowTheCurrentCore) {
     EXPECT_EQ(f.scan("Tblrd*+"), (Toks{{"Tblrd*+", SymKind::AsmKeyword}}));
     f.db.Core = SymCore::Core12;
     EXPECT_EQ(f.scan("tblrd*+"), (Toks{{"tblrd*+", Id}}));
+}
+
+// The scanner remembers what the tables said about the words it has seen; every change of a
+// table, of the document's table itself, of an entry's item and of the core must show at once,
+// also in the middle of a line, for short, middle-sized and long words.
+TEST(SynHighlighter, KindsFollowEveryChangeOfTheTables) {
+    for (const std::string name : {"Q", "Fresh", "FreshOne", "FreshOnes", "Fresh_Name_16chr",
+                                   "Fresh_Name_17char", "Fresh_Name_Longer_Than_All"}) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        auto& db = f.db;
+        // The word at the start, in the middle and at the end of a line, in either case.
+        const std::string line = name + " = " + plat::toUpperAscii(name) + "\r\n  x" + name;
+        auto kinds = [&] {
+            std::vector<int> k;
+            for (const auto& t : f.scan(line))
+                if (plat::iequals(t.first, name))
+                    k.push_back(t.second);
+            return k;
+        };
+        auto expectAll = [&](int kind, const char* step) {
+            EXPECT_EQ(kinds(), (std::vector<int>{kind, kind})) << step;
+            EXPECT_EQ(f.scan("x" + name + "x"), (Toks{{"x" + name + "x", Id}})) << step;
+        };
+        expectAll(Id, "unknown");
+        db.AddDocumentSymbol(name, SymKind::SFR);
+        expectAll(SymKind::SFR, "declared");
+        db.DocumentSymbols->Remove(name);
+        expectAll(Id, "declaration removed");
+        db.AddDocumentSymbol(name, SymKind::Macro);
+        expectAll(SymKind::Macro, "declared again");
+        db.ClearDocumentSymbols();
+        expectAll(Id, "declarations cleared");
+
+        TSymTable other(TSymTable::kDocumentBuckets);
+        other.Add(name)->Item = std::make_unique<TSymDatabaseItem>();
+        other.Find(name)->Item->Kind = SymKind::SFRBitname;
+        db.DocumentSymbols = &other;
+        expectAll(SymKind::SFRBitname, "another document");
+        db.DocumentSymbols = nullptr;
+        expectAll(Id, "no document");
+        {
+            // A table made anew may reuse the address of the one before.
+            auto fresh = std::make_unique<TSymTable>(TSymTable::kDocumentBuckets);
+            db.DocumentSymbols = fresh.get();
+            db.AddDocumentSymbol(name, SymKind::PreprocessorDefine);
+            expectAll(SymKind::PreprocessorDefine, "new document");
+            db.DocumentSymbols = nullptr;
+            fresh.reset();
+            fresh = std::make_unique<TSymTable>(TSymTable::kDocumentBuckets);
+            db.DocumentSymbols = fresh.get();
+            expectAll(Id, "new empty document");
+            db.DocumentSymbols = nullptr;
+        }
+        db.DocumentSymbols = &other;
+
+        db.AddKeyword(name, SymKind::UserKeyword);
+        expectAll(SymKind::UserKeyword, "keyword before the declaration");
+        TSymData* d = db.Keywords.Find(name);
+        ASSERT_NE(d, nullptr);
+        d->Item->Kind = SymKind::Declare;
+        expectAll(SymKind::Declare, "item changed in place");
+        d->Item->Cores = SymCore::bit(SymCore::Core16);
+        expectAll(Id, "keyword not on this core");
+        db.Core = SymCore::Core16;
+        expectAll(SymKind::Declare, "core changed");
+        auto item = std::make_unique<TSymDatabaseItem>();
+        item->Kind = SymKind::Important;
+        d->Item = std::move(item);
+        expectAll(SymKind::Important, "item replaced");
+        d->Item.reset();
+        expectAll(Id, "item gone");
+        db.Keywords.Remove(name);
+        expectAll(SymKind::SFRBitname, "keyword removed");
+
+        db.AddKeyword(name, SymKind::Keyword);
+        expectAll(Kw, "keyword added");
+        db.Keywords.Clear();
+        expectAll(SymKind::SFRBitname, "keywords cleared");
+        db.AddKeyword(name, SymKind::Keyword);
+        db.Keywords.SetSize(7);
+        expectAll(SymKind::SFRBitname, "keyword table resized");
+
+        // A change between two tokens of one line counts from the next token on.
+        const std::string twice = name + " " + name;
+        f.hl.SetLine(twice, 0);
+        EXPECT_EQ(f.hl.GetTokenKind(), SymKind::SFRBitname);
+        other.Remove(name);
+        f.hl.Next();
+        f.hl.Next();
+        EXPECT_EQ(f.hl.GetTokenKind(), Id);
+        db.DocumentSymbols = nullptr;
+    }
+}
+
+// Words are compared as a whole whatever their length and wherever they stand in a line: near
+// its end (where fewer bytes follow them) and in lines shorter than a word of the cache.
+TEST(SynHighlighter, WordsOfEveryLengthAnywhereInALine) {
+    Fixture f;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t n = 1; n <= 20; ++n) {
+        const std::string word = "K" + letters.substr(0, n - 1);
+        f.db.AddKeyword(word, SymKind::UserKeyword);
+        // Words that agree with it in their first 8 or 16 bytes.
+        f.db.AddKeyword(word + "_Z", SymKind::Declare);
+    }
+    for (size_t n = 1; n <= 20; ++n) {
+        const std::string word = "K" + letters.substr(0, n - 1);
+        const std::string upper = plat::toUpperAscii(word);
+        SCOPED_TRACE(word);
+        for (const std::string& before : {std::string(), std::string("x "), std::string(30, ' ')})
+            for (const std::string& after :
+                 {std::string(), std::string("\n"), std::string(" y"), std::string(25, ' ')}) {
+                Toks t = f.scan(before + upper + after);
+                ASSERT_EQ(t[before.empty() ? 0 : (before == "x " ? 2 : 1)],
+                          (std::pair<std::string, int>{upper, SymKind::UserKeyword}))
+                    << '[' << before << '|' << after << ']';
+            }
+        EXPECT_EQ(f.scan(word + "_Z"), (Toks{{word + "_Z", SymKind::Declare}}));
+        EXPECT_EQ(f.scan(word + "_"), (Toks{{word + "_", Id}}));
+        EXPECT_EQ(f.scan(word + "_Y\r\n"), (Toks{{word + "_Y", Id}, {"\r\n", Sp}}));
+        if (n > 1) {
+            EXPECT_EQ(f.scan(word.substr(0, n - 1) + "z"),
+                      (Toks{{word.substr(0, n - 1) + "z", Id}}));
+        }
+    }
+    // Device names that begin with digits, short and long, and next to the line's end.
+    f.db.AddKeyword("18F45K22", SymKind::Device);
+    f.db.AddKeyword("16F1937123456789", SymKind::Device);
+    for (const std::string dev : {"18F45K22", "18f45k22", "16F1937123456789"})
+        for (const std::string& after : {std::string(), std::string("\r\n"), std::string(20, ' ')})
+            EXPECT_EQ(f.scan(dev + after)[0], (std::pair<std::string, int>{dev, Dev})) << dev;
+    EXPECT_EQ(f.scan("16F193712345678"), (Toks{{"16F193712345678", Num}}));
 }
 
 TEST(SynHighlighter, LineEndsAreSpaceTokens) {
