@@ -466,6 +466,7 @@ void TIncludeMerger::Progress() {
 bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
                                  std::vector<std::string>& fileTable, bool& cancelRequested) {
     m_settings = &settings;
+    m_sourceFolder = plat::extractFileDir(settings.SourcePath);
     m_fileTable = &fileTable;
     m_cancel = &cancelRequested;
     m_merged.Clear();
@@ -744,7 +745,7 @@ std::string TIncludeMerger::FindInclude(const std::string& name) const {
         return found.has_value();
     };
     if (!plat::isAbsolutePath(n) &&
-        (tryPath(plat::joinPath(plat::extractFileDir(s.SourcePath), n)) ||
+        (tryPath(plat::joinPath(m_sourceFolder, n)) ||
          tryPath(plat::joinPath(s.ProgramFolder, n)) ||
          tryPath(plat::joinPath(s.IncludesFolder, n)) ||
          tryPath(plat::joinPath(s.IncludesFolder, "sources/" + n)) ||

@@ -200,6 +200,7 @@ private:
     TIncludeFiles& m_files;
     TProgressView* m_view;
     const TMergeSettings* m_settings = nullptr;
+    std::string m_sourceFolder; ///< where the source lies, the first place an include is looked for
     std::vector<std::string>* m_fileTable = nullptr;
     bool* m_cancel = nullptr;
     TMergedText m_merged;

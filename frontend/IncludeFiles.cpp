@@ -1,9 +1,9 @@
 #include "IncludeFiles.h"
 
-#include "DirKinds.h"
 #include "FileUtil.h"
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvplus {
@@ -43,16 +43,35 @@ bool TDiskIncludeFiles::ReadInto(const std::string& path, TReadBuffer& buffer) {
     return plat::readFileInto(path, buffer);
 }
 
+const plat::KindedEntry* TDiskIncludeFiles::Folder::Exact(std::string_view name) const {
+    auto it = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const plat::KindedEntry& e, std::string_view n) { return std::string_view(e.name) < n; });
+    return it != entries.end() && it->name == name ? &*it : nullptr;
+}
+
+const plat::KindedEntry* TDiskIncludeFiles::Folder::AnyCase(std::string_view name) const {
+    const std::string lower = plat::toLowerAscii(name);
+    auto it = std::lower_bound(byLowerName.begin(), byLowerName.end(), lower,
+                               [](const std::pair<std::string, size_t>& e, const std::string& n) {
+                                   return e.first < n;
+                               });
+    return it != byLowerName.end() && it->first == lower ? &entries[it->second] : nullptr;
+}
+
 const TDiskIncludeFiles::Folder& TDiskIncludeFiles::Listing(const std::string& folder) {
     Folder& f = m_folders[folder];
     if (!f.listed) {
         f.listed = true;
-        // The listing is sorted by name, so the first entry kept for a lower-cased name is the one
-        // that ResolvePathCase would choose.
-        for (auto& e : plat::listDirKinds(folder)) {
-            f.byLowerName.emplace(plat::toLowerAscii(e.name), e.name);
-            f.regularFile.emplace(e.name, e.kind == plat::EntryKind::RegularFile);
-        }
+        // The listing is sorted by name and the sort by lower-cased name keeps that order among
+        // equals, so the first entry found for a lower-cased name is the one that
+        // ResolvePathCase would choose.
+        f.entries = plat::listDirKinds(folder);
+        f.byLowerName.reserve(f.entries.size());
+        for (size_t i = 0; i < f.entries.size(); ++i)
+            f.byLowerName.emplace_back(plat::toLowerAscii(f.entries[i].name), i);
+        std::stable_sort(f.byLowerName.begin(), f.byLowerName.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     return f;
 }
@@ -61,28 +80,28 @@ const TDiskIncludeFiles::Folder& TDiskIncludeFiles::Listing(const std::string& f
 // of hundreds of include files, all named in upper case by the merge, would otherwise list the
 // source folder once per INCLUDE.
 std::optional<TDiskIncludeFiles::Resolved> TDiskIncludeFiles::Resolve(const std::string& path) {
-    std::string dir = plat::extractFileDir(path);
-    std::string name = plat::extractFileName(path);
+    const std::string dir = plat::extractFileDir(path);
+    const std::string name = plat::extractFileName(path);
     if (name.empty() || name == "." || name == "..")
         return std::nullopt;
-    std::string resolvedDir = dir;
+    const std::string* resolvedDir = &dir;
     if (!dir.empty() && dir != "/") {
-        auto r = ResolveFolder(dir);
+        const std::optional<std::string>& r = ResolveFolder(dir);
         if (!r)
             return std::nullopt;
-        resolvedDir = *r;
+        resolvedDir = &*r;
     }
-    const Folder& f = Listing(resolvedDir.empty() ? std::string(".") : resolvedDir);
-    auto exact = f.regularFile.find(name);
-    if (exact != f.regularFile.end())
-        return Resolved{plat::joinPath(resolvedDir, name), exact->second};
-    auto it = f.byLowerName.find(plat::toLowerAscii(name));
-    if (it == f.byLowerName.end())
+    const Folder& f = Listing(resolvedDir->empty() ? std::string(".") : *resolvedDir);
+    const plat::KindedEntry* e = f.Exact(name);
+    if (!e)
+        e = f.AnyCase(name);
+    if (!e)
         return std::nullopt;
-    return Resolved{plat::joinPath(resolvedDir, it->second), f.regularFile.at(it->second)};
+    return Resolved{plat::joinPath(*resolvedDir, e->name),
+                    e->kind == plat::EntryKind::RegularFile};
 }
 
-std::optional<std::string> TDiskIncludeFiles::ResolveFolder(const std::string& folder) {
+const std::optional<std::string>& TDiskIncludeFiles::ResolveFolder(const std::string& folder) {
     auto it = m_resolvedFolders.find(folder);
     if (it != m_resolvedFolders.end())
         return it->second;
@@ -98,19 +117,18 @@ std::optional<std::string> TDiskIncludeFiles::ResolveFolder(const std::string& f
                                                         : ResolveFolder(parent);
         if (resolvedParent && !name.empty() && name != "." && name != "..") {
             const Folder& f = Listing(resolvedParent->empty() ? std::string(".") : *resolvedParent);
-            auto match = f.byLowerName.find(plat::toLowerAscii(name));
-            if (match != f.byLowerName.end()) {
-                std::string candidate = plat::joinPath(*resolvedParent, match->second);
-                // The exact name first, when it is there.
-                if (f.regularFile.count(name))
-                    candidate = plat::joinPath(*resolvedParent, name);
+            // The exact name first, when it is there.
+            const plat::KindedEntry* match = f.Exact(name);
+            if (!match)
+                match = f.AnyCase(name);
+            if (match) {
+                std::string candidate = plat::joinPath(*resolvedParent, match->name);
                 if (plat::dirExists(candidate))
                     r = candidate;
             }
         }
     }
-    m_resolvedFolders.emplace(folder, r);
-    return r;
+    return m_resolvedFolders.emplace(folder, std::move(r)).first->second;
 }
 
 std::optional<std::string> TMemoryIncludeFiles::Find(const std::string& path) {

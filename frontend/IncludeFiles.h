@@ -2,12 +2,16 @@
 // How the include merger reaches files: on disk, with names that are not found as spelt resolved
 // case-insensitively (folder listings are read once per merge), or in memory for tests and fuzzing.
 
+#include "DirKinds.h"
 #include "ReadBuffer.h"
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tvplus {
 
@@ -34,11 +38,18 @@ public:
     bool ReadInto(const std::string& path, TReadBuffer& buffer) override;
 
 private:
+    /// A folder's listing, searched by halving: built and dropped once per merge for every
+    /// folder, it costs less than hash tables of the same names.
     struct Folder {
         bool listed = false;
-        /// Lower-cased name -> the first entry in name order with that name.
-        std::unordered_map<std::string, std::string> byLowerName;
-        std::unordered_map<std::string, bool> regularFile; ///< every name -> is a regular file
+        std::vector<plat::KindedEntry> entries; ///< in name order
+        /// Lower-cased names with the entries they come from, in name order; among entries whose
+        /// names differ only in letter case, the first in name order comes first.
+        std::vector<std::pair<std::string, size_t>> byLowerName;
+
+        const plat::KindedEntry* Exact(std::string_view name) const;
+        /// The first entry in name order whose name matches, whatever the letter case.
+        const plat::KindedEntry* AnyCase(std::string_view name) const;
     };
     struct Resolved {
         std::string path;
@@ -46,7 +57,8 @@ private:
     };
     const Folder& Listing(const std::string& folder);
     std::optional<Resolved> Resolve(const std::string& path);
-    std::optional<std::string> ResolveFolder(const std::string& folder);
+    /// The folder as it is on disk; the answer is kept for the merge.
+    const std::optional<std::string>& ResolveFolder(const std::string& folder);
 
     std::unordered_map<std::string, Folder> m_folders;
     std::unordered_map<std::string, std::optional<std::string>> m_resolvedFolders;

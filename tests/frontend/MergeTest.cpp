@@ -345,6 +345,10 @@ TEST(DiskIncludeFiles, FindsNamesWhateverTheirLetterCase) {
     dir.write("Sub Dir/Other.Inc", "y");
     dir.write("b.inc", "1");
     dir.write("B.INC", "2");
+    for (const char* name : {"c.inc", "C.inc", "C.INC", "cc.inc"})
+        dir.write(name, name);
+    dir.write("Pair/x.inc", "upper");
+    dir.write("pair/x.inc", "lower");
     plat::createDirs(dir.file("folder.inc"));
 
     TDiskIncludeFiles files;
@@ -354,6 +358,11 @@ TEST(DiskIncludeFiles, FindsNamesWhateverTheirLetterCase) {
     // Spelt as on disk wins; otherwise the first match in name order, as ResolvePathCase does.
     EXPECT_EQ(files.Find(dir.file("B.INC")), dir.file("B.INC"));
     EXPECT_EQ(files.Find(dir.file("b.Inc")), plat::ResolvePathCase(dir.file("b.Inc")));
+    EXPECT_EQ(files.Find(dir.file("c.INc")), dir.file("C.INC"));
+    EXPECT_EQ(files.Find(dir.file("C.inc")), dir.file("C.inc"));
+    EXPECT_EQ(files.Find(dir.file("CC.INC")), dir.file("cc.inc"));
+    EXPECT_EQ(files.Find(dir.file("PAIR/X.INC")), dir.file("Pair/x.inc"));
+    EXPECT_EQ(files.Find(dir.file("pair/X.INC")), dir.file("pair/x.inc"));
     EXPECT_FALSE(files.Find(dir.file("FOLDER.INC")));
     EXPECT_FALSE(files.Find(dir.file("nothere.inc")));
     EXPECT_FALSE(files.Find(dir.file("NOWHERE/lcd.inc")));
