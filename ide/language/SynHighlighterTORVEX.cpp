@@ -4,6 +4,10 @@
 
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <utility>
 
 namespace {
 
@@ -28,13 +32,11 @@ enum Dispatch : uint8_t {
 
 struct Tables {
     std::array<uint8_t, 256> dispatch{};
-    std::array<bool, 256> notLineEnd{}; // anything but CR and LF
     std::array<bool, 256> binaryDigit{};
     constexpr Tables() {
         using namespace synhl_detail;
         for (int c = 0; c < 256; ++c) {
             const uint8_t cls = kByteClasses.c[c];
-            notLineEnd[c] = c != 10 && c != 13;
             binaryDigit[c] = c == '0' || c == '1';
             if (cls & cBlank)
                 dispatch[c] = dBlank;
@@ -61,6 +63,33 @@ struct Tables {
 };
 
 constexpr Tables kT;
+
+// The first position in [i, end) whose byte is a, b or c, else end. Comments and strings run
+// to the line's end: they are searched 16 bytes at a time.
+int findFirstOf(const uint8_t* p, int i, int end, uint8_t a, uint8_t b, uint8_t c) {
+#if defined(__SSE2__)
+    const __m128i va = _mm_set1_epi8(char(a));
+    const __m128i vb = _mm_set1_epi8(char(b));
+    const __m128i vc = _mm_set1_epi8(char(c));
+    auto matches = [&](const uint8_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                       _mm_cmpeq_epi8(v, vc));
+        return unsigned(_mm_movemask_epi8(m));
+    };
+    for (; i + 16 <= end; i += 16)
+        if (const unsigned m = matches(p + i))
+            return i + std::countr_zero(m);
+    if (i < end && end >= 16) {
+        // The last bytes: the 16 that end the range, those before i left out.
+        const unsigned m = matches(p + end - 16) >> (i - (end - 16));
+        return m ? i + std::countr_zero(m) : end;
+    }
+#endif
+    while (i < end && p[i] != a && p[i] != b && p[i] != c)
+        ++i;
+    return i;
+}
 
 // Attribute registration order, with the class defaults.
 struct AttrDef {
@@ -344,30 +373,24 @@ void TSynTorvex::nextToken() {
         ++m_run;
         m_tokenKind = SymKind::String;
         while (!atEnd(m_run)) {
-            uint8_t b = at(m_run);
-            if (b == 13 || b == 10)
+            m_run = findFirstOf(m_bytes, m_run, m_len, '"', 13, 10);
+            if (atEnd(m_run) || m_bytes[m_run] != '"')
                 break;
             ++m_run;
-            if (b == '"') {
-                if (at(m_run) == '"' && !atEnd(m_run)) {
-                    ++m_run;
-                    continue;
-                }
+            if (atEnd(m_run) || m_bytes[m_run] != '"')
                 break;
-            }
+            ++m_run;
         }
         break;
     }
     case dComment:
-        while (m_run + 1 < m_len && kT.notLineEnd[m_bytes[m_run + 1]])
-            ++m_run;
-        ++m_run;
+        m_run = findFirstOf(m_bytes, m_run + 1, m_len, 13, 10, 10);
         m_tokenKind = SymKind::Comment;
         break;
     case dParen: {
         uint8_t n = atEnd(m_run + 1) ? 0 : at(m_run + 1);
         if (n == '*') {
-            m_range = TRangeState::BlockComment;
+            setRange(TRangeState::BlockComment);
             m_run += 2;
             // The opening "(*" never counts as part of the closing "*)".
             continueBlockComment(m_run);
@@ -379,8 +402,7 @@ void TSynTorvex::nextToken() {
     }
     case dAt:
         if (m_run == 0) {
-            while (!atEnd(m_run) && at(m_run) != ';' && at(m_run) != 13 && at(m_run) != 10)
-                ++m_run;
+            m_run = findFirstOf(m_bytes, m_run, m_len, ';', 13, 10);
             m_tokenKind = SymKind::AsmLine;
         } else {
             ++m_run;
@@ -452,12 +474,12 @@ void TSynTorvex::continueBlockComment(int from) {
     }
     m_tokenKind = SymKind::Comment;
     while (!atEnd(i)) {
-        uint8_t c = at(i);
-        if (c == 13 || c == 10)
+        i = findFirstOf(m_bytes, i, m_len, '*', 13, 10);
+        if (atEnd(i) || m_bytes[i] != '*')
             break;
-        if (c == '*' && !atEnd(i + 1) && at(i + 1) == ')') {
+        if (!atEnd(i + 1) && at(i + 1) == ')') {
             i += 2;
-            m_range = TRangeState::Normal;
+            setRange(TRangeState::Normal);
             break;
         }
         ++i;
@@ -505,16 +527,19 @@ uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
     const unsigned __int128 v = loadWord(m_bytes + start, n, m_bytes, m_bytes + m_len);
     const uint64_t key0 = foldAscii8(uint64_t(v));
     const uint64_t key1 = foldAscii8(uint64_t(v >> 64));
-    WordCacheEntry& e = m_wordCache[cacheSlot(key0, key1)];
-    if (e.Key0 != key0 || e.Key1 != key1) {
+    WordCacheEntry* set = &m_wordCache[cacheSet(key0, key1)];
+    if (set[1].Key0 == key0 && set[1].Key1 == key1)
+        std::swap(set[0], set[1]);
+    if (set[0].Key0 != key0 || set[0].Key1 != key1) {
         // As TSymDatabase::FindItemHashed: the keyword, else the declared name.
         const uint32_t h = TSymTable::HashOf(word);
         const TSymData* d = m_db->Keywords.FindHashed(word, h);
         if (!d && m_db->DocumentSymbols)
             d = m_db->DocumentSymbols->FindHashed(word, h);
-        e = {key0, key1, d};
+        set[1] = set[0];
+        set[0] = {key0, key1, d};
     }
-    return kindOfData(e.Data);
+    return kindOfData(set[0].Data);
 }
 
 void TSynTorvex::scanNumber() {

@@ -154,8 +154,11 @@ public:
         // Offsets are ints; a longer line is scanned up to what fits.
         m_len = text.size() > size_t(INT_MAX - 2) ? INT_MAX - 2 : int(text.size());
         m_bytes = reinterpret_cast<const uint8_t*>(text.data());
+        m_endsWithLineEnd = m_len > 0 && (synhl_detail::kByteClasses.c[m_bytes[m_len - 1]] &
+                                          synhl_detail::cLineEnd);
         m_lineNumber = lineNumber;
         m_run = 0;
+        setRange(m_range);
         Next();
     }
     void Next() {
@@ -165,19 +168,15 @@ public:
         using namespace synhl_detail;
         const int pos = m_run;
         m_tokenPos = pos;
-        if (pos >= m_len) {
-            m_tokenKind = SymKind::Eol;
-            return;
-        }
-        if (m_range == TRangeState::Normal) {
+        if (pos < m_quickEnd) {
             const uint8_t cls = kByteClasses.c[m_bytes[pos]];
             if (cls & cBlank) {
-                m_run = skipWhile(pos + 1, cBlank);
+                m_run = skipRun(pos + 1, cBlank);
                 m_tokenKind = SymKind::Space;
                 return;
             }
             if (cls & cWordStart) {
-                const int end = skipWhile(pos + 1, cWord);
+                const int end = skipRun(pos + 1, cWord);
                 m_run = end;
                 const uint8_t k = lookupKind(pos, end);
                 m_tokenKind = (k == SymKind::Unknown) ? SymKind::Identifier : k;
@@ -196,7 +195,7 @@ public:
                 return;
             }
             if (cls & cDigit) {
-                const int end = skipWhile(pos + 1, cHexDigit);
+                const int end = skipRun(pos + 1, cHexDigit);
                 if (end >= m_len || !(kByteClasses.c[m_bytes[end]] & cLetter)) {
                     m_run = end;
                     m_tokenKind =
@@ -204,6 +203,9 @@ public:
                     return;
                 }
             }
+        } else if (pos >= m_len) {
+            m_tokenKind = SymKind::Eol;
+            return;
         }
         nextToken();
     }
@@ -222,8 +224,8 @@ public:
     /// spelling of their declaration. Always as long as the token.
     std::string GetToken() const;
     TRangeState GetRange() const { return m_range; }
-    void SetRange(TRangeState r) { m_range = r; }
-    void ResetRange() { m_range = TRangeState::Normal; }
+    void SetRange(TRangeState r) { setRange(r); }
+    void ResetRange() { setRange(TRangeState::Normal); }
     int LineNumber() const { return m_lineNumber; }
 
     /// The word bytes, also the editor's identifier characters.
@@ -236,7 +238,8 @@ public:
 
 private:
     /// What the tables hold for a short word, remembered because the same few hundred words
-    /// make up most of a program: the word's folded bytes and the entry found (or none).
+    /// make up most of a program: the word's folded bytes and the entry found (or none). Two
+    /// entries per set, the one used last first.
     struct WordCacheEntry {
         uint64_t Key0; ///< bytes 0-7, A-Z folded, zero-padded; 0 marks an unused entry
         uint64_t Key1; ///< bytes 8-15
@@ -246,11 +249,25 @@ private:
     static constexpr int kWordCacheMaxLength = 16;
 
     void nextToken();
+    void setRange(TRangeState r) {
+        m_range = r;
+        m_quickEnd = r == TRangeState::Normal ? m_len : 0;
+    }
     uint8_t at(int i) const { return i < m_len ? m_bytes[i] : 0; }
     bool atEnd(int i) const { return i >= m_len; }
     /// First position at or after i whose byte is not of the class (or the line's end).
     int skipWhile(int i, uint8_t byteClass) const {
         while (i < m_len && (synhl_detail::kByteClasses.c[m_bytes[i]] & byteClass))
+            ++i;
+        return i;
+    }
+    /// skipWhile for a class without CR and LF, from just after a byte of the line that is no
+    /// line end: in a line that ends with its line end, that end stops the run, and the loop
+    /// needs no test of the length.
+    int skipRun(int i, uint8_t byteClass) const {
+        if (!m_endsWithLineEnd)
+            return skipWhile(i, byteClass);
+        while (synhl_detail::kByteClasses.c[m_bytes[i]] & byteClass)
             ++i;
         return i;
     }
@@ -275,10 +292,12 @@ private:
             return lookupKindSlow(start, end);
         }
         const uint64_t key0 = foldAscii8(bytes);
-        const WordCacheEntry& e = m_wordCache[cacheSlot(key0, 0)];
-        if (e.Key0 != key0 || e.Key1 != 0)
-            return lookupKindSlow(start, end);
-        return kindOfData(e.Data);
+        const WordCacheEntry* set = &m_wordCache[cacheSet(key0, 0)];
+        if (set[0].Key0 == key0 && set[0].Key1 == 0)
+            return kindOfData(set[0].Data);
+        if (set[1].Key0 == key0 && set[1].Key1 == 0)
+            return kindOfData(set[1].Data);
+        return lookupKindSlow(start, end);
     }
     uint8_t lookupKindSlow(int start, int end);
     /// A-Z to a-z in each byte of x, whose bytes are ASCII (word bytes always are).
@@ -288,9 +307,11 @@ private:
         const uint64_t aboveZ = x + ones * (0x80 - 'Z' - 1);
         return x | ((atLeastA & ~aboveZ & (ones * 0x80)) >> 2);
     }
-    static size_t cacheSlot(uint64_t key0, uint64_t key1) {
+    /// The first of the two entries where a word may be kept.
+    static size_t cacheSet(uint64_t key0, uint64_t key1) {
         return size_t(((key0 ^ (key1 * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >>
-                      (64 - kWordCacheBits));
+                      (64 - kWordCacheBits)) &
+               ~size_t(1);
     }
     /// False when a table changed since the cache was last emptied: it may have freed entries
     /// that the cache points to.
@@ -313,6 +334,10 @@ private:
     std::string_view m_line;
     const uint8_t* m_bytes = nullptr;
     int m_len = 0;
+    /// The quick path of Next runs below this position: the line's length in the Normal range,
+    /// else 0.
+    int m_quickEnd = 0;
+    bool m_endsWithLineEnd = false; ///< the line's last byte is a CR or LF
     int m_lineNumber = 0;
     int m_run = 0;
     int m_tokenPos = 0;
