@@ -744,12 +744,11 @@ std::string TIncludeMerger::FindInclude(const std::string& name) const {
         found = m_files.Find(candidate);
         return found.has_value();
     };
-    if (!plat::isAbsolutePath(n) &&
-        (tryPath(plat::joinPath(m_sourceFolder, n)) ||
-         tryPath(plat::joinPath(s.ProgramFolder, n)) ||
-         tryPath(plat::joinPath(s.IncludesFolder, n)) ||
-         tryPath(plat::joinPath(s.IncludesFolder, "sources/" + n)) ||
-         tryPath(plat::joinPath(s.IncludesFolder, "defs/" + n))))
+    if (!plat::isAbsolutePath(n) && (tryPath(plat::joinPath(m_sourceFolder, n)) ||
+                                     tryPath(plat::joinPath(s.ProgramFolder, n)) ||
+                                     tryPath(plat::joinPath(s.IncludesFolder, n)) ||
+                                     tryPath(plat::joinPath(s.IncludesFolder, "sources/" + n)) ||
+                                     tryPath(plat::joinPath(s.IncludesFolder, "defs/" + n))))
         return *found;
     return tryPath(n) ? *found : std::string();
 }

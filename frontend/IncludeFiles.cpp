@@ -44,18 +44,18 @@ bool TDiskIncludeFiles::ReadInto(const std::string& path, TReadBuffer& buffer) {
 }
 
 const plat::KindedEntry* TDiskIncludeFiles::Folder::Exact(std::string_view name) const {
-    auto it = std::lower_bound(
-        entries.begin(), entries.end(), name,
-        [](const plat::KindedEntry& e, std::string_view n) { return std::string_view(e.name) < n; });
+    auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const plat::KindedEntry& e, std::string_view n) {
+                                   return std::string_view(e.name) < n;
+                               });
     return it != entries.end() && it->name == name ? &*it : nullptr;
 }
 
 const plat::KindedEntry* TDiskIncludeFiles::Folder::AnyCase(std::string_view name) const {
     const std::string lower = plat::toLowerAscii(name);
-    auto it = std::lower_bound(byLowerName.begin(), byLowerName.end(), lower,
-                               [](const std::pair<std::string, size_t>& e, const std::string& n) {
-                                   return e.first < n;
-                               });
+    auto it = std::lower_bound(
+        byLowerName.begin(), byLowerName.end(), lower,
+        [](const std::pair<std::string, size_t>& e, const std::string& n) { return e.first < n; });
     return it != byLowerName.end() && it->first == lower ? &entries[it->second] : nullptr;
 }
 
@@ -97,8 +97,7 @@ std::optional<TDiskIncludeFiles::Resolved> TDiskIncludeFiles::Resolve(const std:
         e = f.AnyCase(name);
     if (!e)
         return std::nullopt;
-    return Resolved{plat::joinPath(*resolvedDir, e->name),
-                    e->kind == plat::EntryKind::RegularFile};
+    return Resolved{plat::joinPath(*resolvedDir, e->name), e->kind == plat::EntryKind::RegularFile};
 }
 
 const std::optional<std::string>& TDiskIncludeFiles::ResolveFolder(const std::string& folder) {
