@@ -258,6 +258,9 @@ public:
     /// "Indent" and "Outdent": the editor's Tab and Shift+Tab.
     void SpeedIndentClick();
     void SpeedOutdentClick();
+    /// Ctrl+Shift+I and Ctrl+Shift+U: the selected lines, or the caret's line, move by one
+    /// indentation step.
+    void EditBlockIndent(bool indent);
     /// The case changes of the selection.
     void PopUppercaseClick();
     void PopLowercaseClick();

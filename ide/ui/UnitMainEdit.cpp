@@ -35,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
 #include <iterator>
@@ -115,7 +117,49 @@ int bookmarkDigit(const QKeyEvent& k) {
     return -1;
 }
 
-/// The editor's bookmark keys and its pop-up menu.
+/// Ctrl+Shift+I (block indent, 1), Ctrl+Shift+U (block unindent, -1) or neither (0).
+int blockIndentKey(const QKeyEvent& k) {
+    const Qt::KeyboardModifiers mods = k.modifiers() & ~Qt::KeypadModifier;
+    if (mods != (Qt::ControlModifier | Qt::ShiftModifier))
+        return 0;
+    if (k.key() == Qt::Key_I)
+        return 1;
+    if (k.key() == Qt::Key_U)
+        return -1;
+    return 0;
+}
+
+int keyCode(Qt::KeyboardModifiers mods, Qt::Key key) {
+    return QKeyCombination(mods, key).toCombined();
+}
+
+/// The editor's own key table as users of this environment know it: Ctrl+Y deletes the line,
+/// Ctrl+Shift+Y the rest of the line, Ctrl+T the word; redo is Ctrl+Shift+Z only. The editor
+/// library's own case keys go: its case changes would touch letters outside A-Z, and
+/// Ctrl+Shift+U is block unindent here.
+void applyEditorKeys(QsciScintilla& e) {
+    QsciCommandSet* commands = e.standardCommands();
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
+    auto bind = [commands](QsciCommand::Command c, int key, int alternate) {
+        if (QsciCommand* cmd = commands->find(c)) {
+            // The alternate first: clearing an old alternate must not clear the new key.
+            cmd->setAlternateKey(alternate);
+            cmd->setKey(key);
+        }
+    };
+    // Keys that are taken over below are released first.
+    bind(QsciCommand::LineTranspose, 0, 0);
+    bind(QsciCommand::SelectionUpperCase, 0, 0);
+    bind(QsciCommand::SelectionLowerCase, 0, 0);
+    bind(QsciCommand::Redo, keyCode(ctrlShift, Qt::Key_Z), 0);
+    bind(QsciCommand::LineDelete, keyCode(ctrl, Qt::Key_Y), 0);
+    bind(QsciCommand::DeleteLineRight, keyCode(ctrlShift, Qt::Key_Y),
+         keyCode(ctrlShift, Qt::Key_Delete));
+    bind(QsciCommand::DeleteWordRight, keyCode(ctrl, Qt::Key_Delete), keyCode(ctrl, Qt::Key_T));
+}
+
+/// The editor's bookmark and block indent keys and its pop-up menu.
 class TEditorInput : public QObject {
 public:
     TEditorInput(TMainForm& main, QObject* parent) : QObject(parent), m_main(main) {}
@@ -125,6 +169,13 @@ protected:
         if (watched == m_main.Editor() &&
             (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
             auto* k = static_cast<QKeyEvent*>(e);
+            const int indent = blockIndentKey(*k);
+            if (indent != 0) {
+                k->accept();
+                if (e->type() == QEvent::KeyPress)
+                    m_main.EditBlockIndent(indent > 0);
+                return true;
+            }
             const int n = bookmarkDigit(*k);
             if (n < 0)
                 return false;
@@ -419,6 +470,7 @@ void TMainForm::buildEditCommands() {
     drop->setAutoRaise(true);
     titleTools->insertWidget(titleTools->actions().value(0), drop);
 
+    applyEditorKeys(*m_editor);
     auto* input = new TEditorInput(*this, this);
     m_editor->installEventFilter(input);
     m_editor->viewport()->installEventFilter(input);
@@ -639,6 +691,29 @@ void TMainForm::SpeedIndentClick() {
 void TMainForm::SpeedOutdentClick() {
     m_editor->SendScintilla(Sci::SCI_BACKTAB);
     m_editor->setFocus();
+    requestParse();
+}
+
+void TMainForm::EditBlockIndent(bool indent) {
+    if (!ActivePage() || m_editor->isReadOnly())
+        return;
+    int first = 0, index = 0, last = 0, lastIndex = 0;
+    m_editor->getSelection(&first, &index, &last, &lastIndex);
+    if (first < 0) {
+        m_editor->getCursorPosition(&first, &index);
+        last = first;
+    } else if (last > first && lastIndex == 0) {
+        // A block selected down to the start of a line ends on the line before.
+        --last;
+    }
+    m_editor->beginUndoAction();
+    for (int line = first; line <= last; ++line) {
+        if (indent)
+            m_editor->indent(line);
+        else
+            m_editor->unindent(line);
+    }
+    m_editor->endUndoAction();
     requestParse();
 }
 

@@ -437,6 +437,40 @@ TEST_F(MainEdit, IndentAndOutdent) {
     EXPECT_EQ(text(), "a\r\nb\r\n");
 }
 
+TEST_F(MainEdit, EditorKeyTable) {
+    m->EditorOptions().SpaceToTab = true;
+    m->EditorOptions().TabWidth = 4;
+    m->ApplyEditorOptions();
+    // Block indent and unindent: the caret's line, or the selected lines (a block ending at
+    // column 1 leaves that line alone); the library's case key no longer upper-cases.
+    setText("a\r\nb\r\nc\r\n");
+    caret(2, 2);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "a\r\n    b\r\nc\r\n");
+    select(1, 1, 3, 1);
+    press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "    a\r\n        b\r\nc\r\n");
+    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "a\r\nb\r\nc\r\n");
+
+    // Ctrl+T deletes the word, Ctrl+Shift+Y the rest of the line, Ctrl+Y the line.
+    setText("dim count as byte\r\nx = 1\r\ny = 2\r\n");
+    caret(1, 5);
+    press(Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(line(1), "dim as byte");
+    press(Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(line(1), "dim ");
+    caret(2, 3);
+    press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(text(), "dim \r\ny = 2\r\n");
+    // Undo and redo (Ctrl+Shift+Z) of that.
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), "dim \r\nx = 1\r\ny = 2\r\n");
+    press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(text(), "dim \r\ny = 2\r\n");
+}
+
 TEST_F(MainEdit, LineColoursAndTheHighlightedLine) {
     setText("one\r\ntwo\r\nthree\r\nfour\r\n");
     caret(1, 1);
