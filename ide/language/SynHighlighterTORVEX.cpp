@@ -525,8 +525,8 @@ uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
     }
 
     const unsigned __int128 v = loadWord(m_bytes + start, n, m_bytes, m_bytes + m_len);
-    const uint64_t key0 = foldAscii8(uint64_t(v));
-    const uint64_t key1 = foldAscii8(uint64_t(v >> 64));
+    const uint64_t key0 = uint64_t(v);
+    const uint64_t key1 = uint64_t(v >> 64);
     WordCacheEntry* set = &m_wordCache[cacheSet(key0, key1)];
     if (set[1].Key0 == key0 && set[1].Key1 == key1)
         std::swap(set[0], set[1]);

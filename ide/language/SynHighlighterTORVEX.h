@@ -164,7 +164,8 @@ public:
     void Next() {
         // Blanks, words, one-byte symbols, numbers and line ends make up nearly all tokens:
         // they are scanned here, inline in the editor's loop, and known words are found in a
-        // cache; everything else goes through the full dispatch.
+        // cache; everything else, and every token of a line without its line end (the last of
+        // a text), goes through the full dispatch.
         using namespace synhl_detail;
         const int pos = m_run;
         m_tokenPos = pos;
@@ -196,7 +197,7 @@ public:
             }
             if (cls & cDigit) {
                 const int end = skipRun(pos + 1, cHexDigit);
-                if (end >= m_len || !(kByteClasses.c[m_bytes[end]] & cLetter)) {
+                if (!(kByteClasses.c[m_bytes[end]] & cLetter)) {
                     m_run = end;
                     m_tokenKind =
                         lookupKind(pos, end) == SymKind::Device ? SymKind::Device : SymKind::Number;
@@ -238,10 +239,11 @@ public:
 
 private:
     /// What the tables hold for a short word, remembered because the same few hundred words
-    /// make up most of a program: the word's folded bytes and the entry found (or none). Two
-    /// entries per set, the one used last first.
+    /// make up most of a program: the word's bytes and the entry found (or none). The bytes are
+    /// kept as written: folding them would cost more than the rare second entry of a word
+    /// written in another case. Two entries per set, the one used last first.
     struct WordCacheEntry {
-        uint64_t Key0; ///< bytes 0-7, A-Z folded, zero-padded; 0 marks an unused entry
+        uint64_t Key0; ///< bytes 0-7, zero-padded; 0 marks an unused entry
         uint64_t Key1; ///< bytes 8-15
         const TSymData* Data;
     };
@@ -251,7 +253,7 @@ private:
     void nextToken();
     void setRange(TRangeState r) {
         m_range = r;
-        m_quickEnd = r == TRangeState::Normal ? m_len : 0;
+        m_quickEnd = r == TRangeState::Normal && m_endsWithLineEnd ? m_len : 0;
     }
     uint8_t at(int i) const { return i < m_len ? m_bytes[i] : 0; }
     bool atEnd(int i) const { return i >= m_len; }
@@ -262,11 +264,9 @@ private:
         return i;
     }
     /// skipWhile for a class without CR and LF, from just after a byte of the line that is no
-    /// line end: in a line that ends with its line end, that end stops the run, and the loop
+    /// line end, in a line that ends with its line end: that end stops the run, and the loop
     /// needs no test of the length.
     int skipRun(int i, uint8_t byteClass) const {
-        if (!m_endsWithLineEnd)
-            return skipWhile(i, byteClass);
         while (synhl_detail::kByteClasses.c[m_bytes[i]] & byteClass)
             ++i;
         return i;
@@ -291,7 +291,7 @@ private:
         } else {
             return lookupKindSlow(start, end);
         }
-        const uint64_t key0 = foldAscii8(bytes);
+        const uint64_t key0 = bytes;
         const WordCacheEntry* set = &m_wordCache[cacheSet(key0, 0)];
         if (set[0].Key0 == key0 && set[0].Key1 == 0)
             return kindOfData(set[0].Data);
@@ -300,13 +300,6 @@ private:
         return lookupKindSlow(start, end);
     }
     uint8_t lookupKindSlow(int start, int end);
-    /// A-Z to a-z in each byte of x, whose bytes are ASCII (word bytes always are).
-    static constexpr uint64_t foldAscii8(uint64_t x) {
-        constexpr uint64_t ones = 0x0101010101010101u;
-        const uint64_t atLeastA = x + ones * (0x80 - 'A');
-        const uint64_t aboveZ = x + ones * (0x80 - 'Z' - 1);
-        return x | ((atLeastA & ~aboveZ & (ones * 0x80)) >> 2);
-    }
     /// The first of the two entries where a word may be kept.
     static size_t cacheSet(uint64_t key0, uint64_t key1) {
         return size_t(((key0 ^ (key1 * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u) >>
@@ -334,8 +327,8 @@ private:
     std::string_view m_line;
     const uint8_t* m_bytes = nullptr;
     int m_len = 0;
-    /// The quick path of Next runs below this position: the line's length in the Normal range,
-    /// else 0.
+    /// The quick path of Next runs below this position: the line's length in the Normal range
+    /// when the line ends with its line end (which ends every run of the quick path), else 0.
     int m_quickEnd = 0;
     bool m_endsWithLineEnd = false; ///< the line's last byte is a CR or LF
     int m_lineNumber = 0;

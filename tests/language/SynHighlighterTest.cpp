@@ -164,8 +164,15 @@ TEST(SynHighlighter, TokensOfOneLine) {
          {{"\xc3", Unk}, {"\xa9", Unk}, {"t", Id}, {"\xc3", Unk}, {"\xa9", Unk}}},
         {"", {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(f.scan(c.line), c.toks) << c.line;
+        // A line that ends with its line end is scanned by another path.
+        for (const char* end : {"\r\n", "\n", "\r"}) {
+            Toks withEnd = c.toks;
+            withEnd.emplace_back(end, Sp);
+            EXPECT_EQ(f.scan(c.line + end), withEnd) << c.line;
+        }
+    }
 }
 
 TEST(SynHighlighter, KeywordsFollowTheCurrentCore) {
