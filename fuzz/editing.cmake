@@ -1,0 +1,1 @@
+torvex_add_fuzzer(fuzz_edit_rules SOURCES FuzzEditRules.cpp LIBS torvex_shell)
