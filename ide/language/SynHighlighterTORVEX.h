@@ -247,7 +247,7 @@ private:
         uint64_t Key1; ///< bytes 8-15
         const TSymData* Data;
     };
-    static constexpr int kWordCacheBits = 10;
+    static constexpr int kWordCacheBits = 12;
     static constexpr int kWordCacheMaxLength = 16;
 
     void nextToken();
