@@ -1,6 +1,7 @@
 // The language model's hot paths: the highlighter's token scanner against a plain line split
 // of the same 10 MB of BASIC (a zero-copy split, and the programs' own splitter that copies
-// each line), loading the shipped keyword database, and symbol-table lookups.
+// each line), the scanner over a program with far more names than it remembers, loading the
+// shipped keyword database, and symbol-table lookups.
 
 #include "SynHighlighterTORVEX.h"
 #include "TextUtil.h"
@@ -8,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -126,6 +128,41 @@ void BM_TokenScan(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_TokenScan)->Unit(benchmark::kMillisecond);
+
+// The same scan over 10 MB that names 20,000 different variables: far more words than the
+// scanner remembers, so that most are looked up in the tables.
+void BM_TokenScanManyNames(benchmark::State& state) {
+    static const std::string text = [] {
+        std::string s;
+        s.reserve(10u << 20);
+        uint32_t x = 1;
+        auto name = [&x] {
+            x = x * 1103515245u + 12345u;
+            return "Value" + std::to_string((x >> 8) % 20000);
+        };
+        while (s.size() < (10u << 20)) {
+            s += "    " + name() + " = " + name() + " + " + name() + " * 2 ' update\r\n";
+        }
+        return s;
+    }();
+    TSymDatabase& db = shippedDatabase();
+    TSynTorvex hl(&db);
+    for (auto _ : state) {
+        size_t tokens = 0;
+        hl.ResetRange();
+        forEachLine(text, [&](std::string_view line) {
+            hl.SetLine(line, 0);
+            while (!hl.GetEol()) {
+                benchmark::DoNotOptimize(hl.GetTokenKind());
+                ++tokens;
+                hl.Next();
+            }
+        });
+        benchmark::DoNotOptimize(tokens);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_TokenScanManyNames)->Unit(benchmark::kMillisecond);
 
 void BM_LoadShippedDatabase(benchmark::State& state) {
     const std::string path = std::string(TORVEX_DATA_DIR) + "/database.znd";

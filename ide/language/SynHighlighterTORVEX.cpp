@@ -509,6 +509,25 @@ unsigned __int128 loadWord(const uint8_t* p, int n, const uint8_t* lineStart,
     return v;
 }
 
+// TSymTable::HashOf of the n (1..16) bytes of v. The hash adds each byte to the sum so far
+// moved up by four bits, and folds back what reaches the top four of 32 bits: the first six
+// bytes never get there, so their terms are added independently of each other rather than one
+// after another, which is what a word of a program that has many names waits for.
+uint32_t hashOfWord(unsigned __int128 v, int n) {
+    using symtable_detail::kFold;
+    const uint64_t lo = uint64_t(v);
+    const uint64_t hi = uint64_t(v >> 64);
+    // The first six as if there were six (the bytes past the word are zero), then moved down.
+    uint32_t h = 0;
+    for (int k = 0; k < 6; ++k)
+        h += uint32_t(kFold[uint8_t(lo >> (8 * k))]) << (4 * (5 - k));
+    if (n <= 6)
+        return h >> (4 * (6 - n));
+    for (int k = 6; k < n; ++k)
+        h = TSymTable::HashStep(h, uint8_t(k < 8 ? lo >> (8 * k) : hi >> (8 * (k - 8))));
+    return h;
+}
+
 } // namespace
 
 uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
@@ -532,7 +551,7 @@ uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
         std::swap(set[0], set[1]);
     if (set[0].Key0 != key0 || set[0].Key1 != key1) {
         // As TSymDatabase::FindItemHashed: the keyword, else the declared name.
-        const uint32_t h = TSymTable::HashOf(word);
+        const uint32_t h = hashOfWord(v, n);
         const TSymData* d = m_db->Keywords.FindHashed(word, h);
         if (!d && m_db->DocumentSymbols)
             d = m_db->DocumentSymbols->FindHashed(word, h);
