@@ -352,7 +352,6 @@ void TSynTorvex::nextToken() {
     }
     const uint8_t c = at(m_run);
     const uint8_t d = kT.dispatch[c];
-    // Words are the commonest token left after the quick path of Next.
     switch (d) {
     case dLF:
         ++m_run;

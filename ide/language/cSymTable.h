@@ -87,9 +87,10 @@ public:
     bool Remove(std::string_view name);
 
     uint32_t BucketCount() const { return m_bucketCount; }
-    /// Changes on every Add, Remove, Clear and SetSize, to a value that no table has had
-    /// before: a reader that remembers what it found can tell when that may be stale, even
-    /// when it is handed another table.
+    /// Changes on every Add, Clear and SetSize and on every Remove that removes an entry, to a
+    /// value that no table has had before: a reader that remembers what it found can tell when
+    /// that may be stale, even when it is handed another table. Items of the entries may change
+    /// without it.
     uint64_t Stamp() const { return m_stamp; }
     /// The slot array: a slot is empty until the first name hashes to it.
     const std::vector<std::unique_ptr<TSymBucket>>& Buckets() const { return m_buckets; }
