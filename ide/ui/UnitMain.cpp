@@ -547,7 +547,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     e->accept();
 }
 
-void TMainForm::AppDeactivate() {}
+void TMainForm::AppDeactivate() { HideKeywordHint(); }
 
 void TMainForm::onEndpointReadable() {
     if (m_endpoint)
@@ -676,7 +676,10 @@ void TMainForm::ApplyShowCaptions(bool flag) {
         tb->setToolButtonStyle(flag ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
-void TMainForm::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+void TMainForm::resizeEvent(QResizeEvent* e) {
+    HideKeywordHint();
+    QMainWindow::resizeEvent(e);
+}
 
 void TMainForm::StatusBarClick() { PopToggleViewClick(); }
 

@@ -37,6 +37,7 @@ class TSynTorvex;
 class TTorvexLexer;
 struct TEnvironment;
 class TFormAbout;
+class TFormHint;
 class TFormResults;
 struct TBuildVersion;
 struct TMainCompileState;
@@ -301,6 +302,14 @@ public:
     void GotoBookmark(int n);
     /// The line of bookmark n in the shown page (1-based), 0 when it is not set.
     int BookmarkLine(int n) const;
+    /// The keyword hint window (one for the window's life).
+    TFormHint* FormHint() const { return m_formHint; }
+    /// The parameter hint of the word just typed (the space bar released); true when shown.
+    bool ShowParamHint();
+    /// F1 in the editor: the help of the hint's keyword or of the word at the caret.
+    void KeywordHelp();
+    /// Hides the keyword hint window when it is shown.
+    void HideKeywordHint();
 
     // ---- programmers and the bootloader (UnitMainProgram.cpp) ----
     /// The programmer definitions and the current programmer.
@@ -483,6 +492,21 @@ private:
     /// The program panel title's toolbar (the drop-down with the pop-up menu goes there).
     QToolBar* programTitleTools() const;
     std::unique_ptr<TMainEditState> m_edit;
+    /// The keyword and its place for the parameter hint; false when nothing is to be shown.
+    bool paramHintWord(QString& keyword, long& start, int& line) const;
+    bool editorLineVisible(int line) const;
+    /// Caret and scroll position when the hint was shown: the editor reports them after a
+    /// key has been handled, so only a real change hides the hint.
+    struct THintAnchor {
+        long Caret = -1;
+        long TopLine = -1;
+        long XOffset = -1;
+        bool operator==(const THintAnchor&) const = default;
+    };
+    THintAnchor hintAnchor() const;
+    void hideHintWhenMoved();
+    THintAnchor m_hintAnchor;
+    TFormHint* m_formHint = nullptr;
 };
 
 /// The one main window while it exists (null before and after).

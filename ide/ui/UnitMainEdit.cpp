@@ -6,17 +6,22 @@
 
 #include "UnitMainEdit.h"
 
+#include "TextUtil.h"
 #include "UnitExplorer.h"
+#include "UnitHint.h"
 #include "UnitMain.h"
 #include "UnitMainCompile.h"
 #include "UnitResults.h"
 #include "cDialogs.h"
 #include "cEditRules.h"
+#include "cEditorOptions.h"
 #include "cFileItem.h"
 #include "cImages.h"
 #include "cLineColors.h"
 #include "cPageDocument.h"
+#include "cSymDatabase.h"
 
+#include "TorvexLexer.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +37,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -166,9 +172,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_main.Editor() && e->type() == QEvent::KeyRelease) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Space && !k->isAutoRepeat())
+                m_main.ShowParamHint();
+            return false;
+        }
         if (watched == m_main.Editor() &&
             (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
             auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_F1 && k->modifiers() == Qt::NoModifier) {
+                k->accept();
+                if (e->type() == QEvent::KeyPress)
+                    m_main.KeywordHelp();
+                return true;
+            }
             const int indent = blockIndentKey(*k);
             if (indent != 0) {
                 k->accept();
@@ -194,6 +212,23 @@ protected:
             m_main.EditorPopupMenu()->popup(static_cast<QContextMenuEvent*>(e)->globalPos());
             return true;
         }
+        return false;
+    }
+
+private:
+    TMainForm& m_main;
+};
+
+/// Esc anywhere in the main window hides the keyword hint; the key goes on to its receiver.
+class TEscapeWatch : public QObject {
+public:
+    TEscapeWatch(TMainForm& main, QObject* parent) : QObject(parent), m_main(main) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &m_main)
+            m_main.HideKeywordHint();
         return false;
     }
 
@@ -474,6 +509,17 @@ void TMainForm::buildEditCommands() {
     auto* input = new TEditorInput(*this, this);
     m_editor->installEventFilter(input);
     m_editor->viewport()->installEventFilter(input);
+
+    // The keyword hint goes away whenever what it points at may have moved.
+    m_formHint = new TFormHint(SymDatabase(), this);
+    qApp->installEventFilter(new TEscapeWatch(*this, this));
+    connect(m_editor, &QsciScintilla::cursorPositionChanged, this,
+            [this](int, int) { hideHintWhenMoved(); });
+    connect(m_editor, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { hideHintWhenMoved(); });
+    connect(m_editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int) { hideHintWhenMoved(); });
+    connect(m_editor->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int) { hideHintWhenMoved(); });
 
     // The gutter: bookmarks and the explorer's marks; the line colour markers paint lines.
     m_editor->setMarginType(1, QsciScintilla::SymbolMargin);
@@ -1037,4 +1083,120 @@ int TMainForm::BookmarkLine(int n) const {
         return 0;
     const int line = m_editor->markerFindNext(0, 1u << n);
     return line < 0 ? 0 : line + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyword hints.
+
+void TMainForm::HideKeywordHint() {
+    if (m_formHint)
+        m_formHint->HideHint();
+}
+
+TMainForm::THintAnchor TMainForm::hintAnchor() const {
+    return {m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS),
+            m_editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE),
+            m_editor->SendScintilla(Sci::SCI_GETXOFFSET)};
+}
+
+void TMainForm::hideHintWhenMoved() {
+    if (m_formHint && m_formHint->isVisible() && !(hintAnchor() == m_hintAnchor))
+        m_formHint->HideHint();
+}
+
+bool TMainForm::editorLineVisible(int line) const {
+    const long first = m_editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long onScreen = m_editor->SendScintilla(Sci::SCI_LINESONSCREEN);
+    const long shown =
+        m_editor->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    return m_editor->SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) &&
+           shown >= first && shown < first + std::max(1L, onScreen);
+}
+
+bool TMainForm::paramHintWord(QString& keyword, long& start, int& line) const {
+    const long pos = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    line = int(m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(pos)));
+    // Just after the space that was typed, the word is the one before it.
+    long at = pos;
+    if (pos > 0) {
+        const int before =
+            int(m_editor->SendScintilla(Sci::SCI_GETCHARAT, static_cast<unsigned long>(pos - 1)));
+        if (before == ' ' || before == '\t')
+            at = pos - 1;
+    }
+    start = m_editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(at), 1L);
+    const long end =
+        m_editor->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(at), 1L);
+    if (end <= start)
+        return false;
+    if (m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)) !=
+        line)
+        return false;
+    // The lexer knows strings and comments (block comments too): ask it for the word's kind,
+    // styling the line first since styling otherwise waits for painting.
+    m_editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, end);
+    const int style =
+        int(m_editor->SendScintilla(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(start)));
+    const int kind =
+        style >= TTorvexLexer::kVariantBase ? (style - TTorvexLexer::kVariantBase) / 3 : style;
+    if (kind == SymKind::String || kind == SymKind::Comment)
+        return false;
+    keyword = QString::fromStdString(plat::toLowerAscii(textRange(*m_editor, start, end)));
+    return true;
+}
+
+bool TMainForm::ShowParamHint() {
+    if (!m_formHint || !EditorOptions().ShowParamHint)
+        return false;
+    QString keyword;
+    long start = 0;
+    int line = 0;
+    if (!paramHintWord(keyword, start, line) || !editorLineVisible(line))
+        return false;
+    if (!m_formHint->SetKeyword(keyword))
+        return false;
+    m_formHint->Bounds = QRect(mapToGlobal(QPoint(0, 0)), size());
+    m_formHint->TextHeight =
+        int(m_editor->SendScintilla(Sci::SCI_TEXTHEIGHT, static_cast<unsigned long>(line)));
+    const QPoint at(int(m_editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, start)),
+                    int(m_editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, start)));
+    const QPoint screen = m_editor->viewport()->mapToGlobal(at);
+    m_formHint->PlaceAt(line, screen.x(), screen.y() + 16);
+    m_hintAnchor = hintAnchor();
+    m_formHint->ShowHint();
+    return true;
+}
+
+void TMainForm::KeywordHelp() {
+    if (!m_formHint)
+        return;
+    int caretLine = 0, caretIndex = 0;
+    m_editor->getCursorPosition(&caretLine, &caretIndex);
+    if (EditorOptions().ShowParamHint) {
+        if (m_formHint->isVisible()) {
+            if (m_formHint->OpenHelp()) {
+                m_formHint->HideHint();
+                return;
+            }
+        } else {
+            if (ShowParamHint())
+                return;
+            if (editorLineVisible(caretLine) && m_formHint->ShowAgain(caretLine)) {
+                m_hintAnchor = hintAnchor();
+                return;
+            }
+        }
+    }
+    if (!editorLineVisible(caretLine))
+        return;
+    const long pos = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long start =
+        m_editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(pos), 1L);
+    const long end =
+        m_editor->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(pos), 1L);
+    if (end <= start || m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION,
+                                                static_cast<unsigned long>(start)) != caretLine)
+        return;
+    m_formHint->OpenHelpOf(
+        QString::fromStdString(plat::toLowerAscii(textRange(*m_editor, start, end))));
 }

@@ -87,6 +87,7 @@ void TMainForm::PopLockToolbarClick() {
 }
 
 void TMainForm::ShowEditorOptions() {
+    HideKeywordHint();
     TEditorOptions& options = EditorOptions();
     TFormEditorOptions dlg(options, SymDatabase(), this);
     dlg.OnSymbolFormatChange = [this] { m_lexer->RestyleAll(); };
