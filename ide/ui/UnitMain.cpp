@@ -4,7 +4,9 @@
 #include "Folders.h"
 #include "Process.h"
 #include "SettingsStore.h"
+#include "SynHighlighterTORVEX.h"
 #include "TorvexApplication.h"
+#include "TorvexLexer.h"
 #include "UnitAbout.h"
 #include "UnitExplorer.h"
 #include "UnitMainCompile.h"
@@ -13,18 +15,14 @@
 #include "UnitResults.h"
 #include "cCompiler.h"
 #include "cEditor.h"
-#include "cImages.h"
-#include "cShellSettings.h"
-#include "cSymDatabase.h"
 #include "cEditorOptions.h"
 #include "cFileItem.h"
-#include "SynHighlighterTORVEX.h"
-#include "TorvexLexer.h"
+#include "cImages.h"
 #include "cPageDocument.h"
+#include "cShellSettings.h"
 #include "cSingleInstance.h"
+#include "cSymDatabase.h"
 
-#include <Qsci/qscidocument.h>
-#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +42,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <Qsci/qscidocument.h>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -121,9 +121,13 @@ private:
     QToolBar* m_tools = nullptr;
 };
 
-TMainForm* MainForm() { return g_mainForm; }
+TMainForm* MainForm() {
+    return g_mainForm;
+}
 
-QToolBar* TMainForm::programTitleTools() const { return m_programTitle->tools(); }
+QToolBar* TMainForm::programTitleTools() const {
+    return m_programTitle->tools();
+}
 
 TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), m_env(env) {
     g_mainForm = this;
@@ -205,7 +209,9 @@ QAction* TMainForm::addAction(const QString& name, const QString& text, const QS
     return a;
 }
 
-QAction* TMainForm::Action(const QString& name) const { return m_actions.value(name, nullptr); }
+QAction* TMainForm::Action(const QString& name) const {
+    return m_actions.value(name, nullptr);
+}
 
 void TMainForm::buildActions() {
     addAction("FileExit", "E&xit");
@@ -313,7 +319,7 @@ void TMainForm::buildToolbars() {
 
     // The "&Toolbars" sub-menu is also the pop-up menu of every toolbar.
     for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbHistory, m_tbPlugin}) {
-        QString caption = tb == m_tbHistory ? QString("Explorer History")
+        QString caption = tb == m_tbHistory  ? QString("Explorer History")
                           : tb == m_tbPlugin ? QString("Plugin")
                                              : tb->windowTitle();
         QAction* toggle = tb->toggleViewAction();
@@ -356,9 +362,8 @@ void TMainForm::buildPanels() {
     el->setContentsMargins(0, 0, 0, 0);
     el->setSpacing(0);
     m_explorerTitle = new TPanelTitle("Code Explorer", m_explorerPanel);
-    QAction* closeExplorer =
-        m_explorerTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
-                                            [this] { HideExplorerPanel(); });
+    QAction* closeExplorer = m_explorerTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
+                                                                 [this] { HideExplorerPanel(); });
     closeExplorer->setObjectName("SpeedExplorerClose");
     m_explorerBody = new QWidget(m_explorerPanel);
     new QVBoxLayout(m_explorerBody);
@@ -391,8 +396,28 @@ void TMainForm::buildPanels() {
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
     m_resultsTitle = new TPanelTitle("Results", m_resultsPanel);
-    QAction* closeResults = m_resultsTitle->tools()->addAction(
-        TorvexIcon("close"), "Close", this, [this] { HideResultsPanel(); });
+    // The title's drop-down: switch between the message list and the usage summary, or close.
+    auto* resultsMenu = new QMenu(this);
+    resultsMenu->setObjectName("PopResults");
+    QAction* toggleView =
+        resultsMenu->addAction("Toggle View", this, [this] { PopToggleViewClick(); });
+    toggleView->setObjectName("PopToggleView");
+    resultsMenu->addSeparator();
+    resultsMenu->addAction("Close Results", this, [this] { HideResultsPanel(); })
+        ->setObjectName("PopCloseResults");
+    connect(resultsMenu, &QMenu::aboutToShow, this, [this, toggleView] {
+        toggleView->setEnabled(m_formResults && m_formResults->CanToggle());
+    });
+    auto* resultsDrop = new QToolButton(m_resultsTitle->tools());
+    resultsDrop->setObjectName("SpeedResultsDrop");
+    resultsDrop->setIcon(TorvexIcon("dropdown"));
+    resultsDrop->setToolTip("Menu");
+    resultsDrop->setMenu(resultsMenu);
+    resultsDrop->setPopupMode(QToolButton::InstantPopup);
+    resultsDrop->setAutoRaise(true);
+    m_resultsTitle->tools()->addWidget(resultsDrop);
+    QAction* closeResults = m_resultsTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
+                                                               [this] { HideResultsPanel(); });
     closeResults->setObjectName("SpeedResultsClose");
     m_resultsBody = new QWidget(m_resultsPanel);
     new QVBoxLayout(m_resultsBody);
@@ -465,7 +490,8 @@ void TMainForm::LoadFromRegistry() {
     // Window position and size.
     QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                     : QRect(0, 0, 1024, 768);
-    TWindowGeometry g = ReadWindowGeometry(store, DefaultWindowGeometry(screen.width(), screen.height()));
+    TWindowGeometry g =
+        ReadWindowGeometry(store, DefaultWindowGeometry(screen.width(), screen.height()));
     setGeometry(g.left, g.top, g.width, g.height);
     if (g.maximized || firstRun)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -476,8 +502,9 @@ void TMainForm::LoadFromRegistry() {
 
 void TMainForm::SaveToRegistry() {
     TSettingsStore& store = TSettingsStore::CurrentUser();
-    WriteRootAndInstallValues(store, m_env.Compiler->CompilerPath,
-                              plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
+    WriteRootAndInstallValues(
+        store, m_env.Compiler->CompilerPath,
+        plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
     store.WriteString(SettingsKey("TVXToolbars"), "State", saveState().toBase64().toStdString());
     TWindowGeometry g;
     g.maximized = isMaximized();
@@ -525,7 +552,9 @@ void TMainForm::LoadSymbolDatabase() {
         m_lexer->RestyleAll();
 }
 
-void TMainForm::closeEvent(QCloseEvent* e) { FormClose(e); }
+void TMainForm::closeEvent(QCloseEvent* e) {
+    FormClose(e);
+}
 
 void TMainForm::FormClose(QCloseEvent* e) {
     if (m_closing) {
@@ -547,7 +576,9 @@ void TMainForm::FormClose(QCloseEvent* e) {
     e->accept();
 }
 
-void TMainForm::AppDeactivate() { HideKeywordHint(); }
+void TMainForm::AppDeactivate() {
+    HideKeywordHint();
+}
 
 void TMainForm::onEndpointReadable() {
     if (m_endpoint)
@@ -555,7 +586,8 @@ void TMainForm::onEndpointReadable() {
 }
 
 int64_t TMainForm::AppMessage(const plat::Message& m) {
-    static const uint32_t closeRequest = plat::RegisterWindowMessage(plat::kCloseRequestMessageName);
+    static const uint32_t closeRequest =
+        plat::RegisterWindowMessage(plat::kCloseRequestMessageName);
     if (m.msg == closeRequest && closeRequest != 0) {
         // Closed later from the event loop, not from inside the message handler.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -577,15 +609,23 @@ int64_t TMainForm::AppMessage(const plat::Message& m) {
     return 1;
 }
 
-plat::WindowHandle TMainForm::Handle() const { return m_endpoint ? m_endpoint->handle() : 0; }
+plat::WindowHandle TMainForm::Handle() const {
+    return m_endpoint ? m_endpoint->handle() : 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Panels, status and caption.
 
-bool TMainForm::ExplorerPanelVisible() const { return !m_explorerPanel->isHidden(); }
-bool TMainForm::ResultsPanelVisible() const { return !m_resultsPanel->isHidden(); }
+bool TMainForm::ExplorerPanelVisible() const {
+    return !m_explorerPanel->isHidden();
+}
+bool TMainForm::ResultsPanelVisible() const {
+    return !m_resultsPanel->isHidden();
+}
 
-void TMainForm::HideExplorerPanel() { m_explorerPanel->hide(); }
+void TMainForm::HideExplorerPanel() {
+    m_explorerPanel->hide();
+}
 
 void TMainForm::ShowExplorerPanel() {
     m_explorerPanel->show();
@@ -610,8 +650,12 @@ void TMainForm::showResultsPanelFrame() {
     m_editor->setFocus();
 }
 
-void TMainForm::SetExplorerWindow(QWidget* w) { m_explorerBody->layout()->addWidget(w); }
-void TMainForm::SetResultsWindow(QWidget* w) { m_resultsBody->layout()->addWidget(w); }
+void TMainForm::SetExplorerWindow(QWidget* w) {
+    m_explorerBody->layout()->addWidget(w);
+}
+void TMainForm::SetResultsWindow(QWidget* w) {
+    m_resultsBody->layout()->addWidget(w);
+}
 
 void TMainForm::SetStatus(const QString& message, int image) {
     m_savedStatusText = m_statusText[0]->text();
@@ -630,9 +674,13 @@ void TMainForm::RestoreStatus() {
     m_statusText[0]->setToolTip(m_savedStatusText);
 }
 
-QString TMainForm::StatusText() const { return m_statusText[0]->text(); }
+QString TMainForm::StatusText() const {
+    return m_statusText[0]->text();
+}
 
-void TMainForm::SetCaretText(const QString& text) { m_statusText[1]->setText(text); }
+void TMainForm::SetCaretText(const QString& text) {
+    m_statusText[1]->setText(text);
+}
 
 void TMainForm::SetNotice(const QString& text, int image) {
     m_statusText[2]->setText(text);
@@ -642,13 +690,15 @@ void TMainForm::SetNotice(const QString& text, int image) {
         m_statusIcon[2]->setPixmap(StatusImage(image));
 }
 
-QString TMainForm::NoticeText() const { return m_statusText[2]->text(); }
+QString TMainForm::NoticeText() const {
+    return m_statusText[2]->text();
+}
 
 void TMainForm::UpdateCaption() {
     QString caption = "Torvex IDE - ";
     if (const TFileItem* page = ActivePage())
         caption += QString::fromStdString(EditorOptions().FullTitleFilename ? page->FileName
-                                                                             : page->ShortName);
+                                                                            : page->ShortName);
     setWindowTitle(caption);
 }
 
@@ -681,7 +731,9 @@ void TMainForm::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
 }
 
-void TMainForm::StatusBarClick() { PopToggleViewClick(); }
+void TMainForm::StatusBarClick() {
+    PopToggleViewClick();
+}
 
 void TMainForm::ViewExplorerClick() {
     if (ExplorerPanelVisible())

@@ -170,6 +170,22 @@ TEST_F(MainCompile, WarningsOpenTheMessageList) {
     EXPECT_TRUE(main->ResultsPanelVisible());
     EXPECT_EQ(main->FormResults()->Face(), 0);
     EXPECT_TRUE(main->FormResults()->CanToggle());
+
+    // The results title's drop-down switches to the summary and back, then closes the panel.
+    auto* menu = main->findChild<QMenu*>("PopResults");
+    ASSERT_NE(menu, nullptr);
+    auto* toggle = menu->findChild<QAction*>("PopToggleView");
+    auto* close = menu->findChild<QAction*>("PopCloseResults");
+    ASSERT_TRUE(toggle && close);
+    emit menu->aboutToShow();
+    EXPECT_TRUE(toggle->isEnabled());
+    toggle->trigger();
+    EXPECT_EQ(main->FormResults()->Face(), 1);
+    EXPECT_EQ(page().ResultsView, 1);
+    toggle->trigger();
+    EXPECT_EQ(main->FormResults()->Face(), 0);
+    close->trigger();
+    EXPECT_FALSE(main->ResultsPanelVisible());
 }
 
 TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
@@ -220,7 +236,8 @@ TEST_F(MainCompile, FailureRemovesResultsLeftBesideTheIncludeFiles) {
     }));
     const std::string stale = t.write("Work/Inc/LCD.tde", "16F877,10,1,4\r\n");
     setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [3] In file [" +
-                                  plat::toLowerAscii(source) + "] *** Syntax error ***\\r\\n\nexit 1\n");
+                                  plat::toLowerAscii(source) +
+                                  "] *** Syntax error ***\\r\\n\nexit 1\n");
     pressKey(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     // An include file not named in the errors no longer carries the old success.
