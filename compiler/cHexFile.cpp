@@ -7,20 +7,6 @@
 
 namespace tvc {
 
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-} // namespace
-
 int THexImage::wordsBelow(uint32_t wordLimit) const {
     std::set<uint32_t> words;
     for (const auto& [addr, value] : bytes)
@@ -55,7 +41,7 @@ std::optional<THexImage> parseIntelHex(std::string_view text, std::string* error
             return fail("not a HEX record");
         std::vector<int> rec;
         for (size_t i = 1; i + 1 < line.size(); i += 2) {
-            int hi = hexDigit(line[i]), lo = hexDigit(line[i + 1]);
+            int hi = plat::hexDigitValue(line[i]), lo = plat::hexDigitValue(line[i + 1]);
             if (hi < 0 || lo < 0)
                 return fail("bad hexadecimal digit");
             rec.push_back(hi * 16 + lo);
@@ -72,7 +58,8 @@ std::optional<THexImage> parseIntelHex(std::string_view text, std::string* error
         int type = rec[3];
         if (type == 0) {
             for (int i = 0; i < count; ++i)
-                img.bytes[base + addr + static_cast<uint32_t>(i)] = static_cast<uint8_t>(rec[4 + i]);
+                img.bytes[base + addr + static_cast<uint32_t>(i)] =
+                    static_cast<uint8_t>(rec[4 + i]);
         } else if (type == 1) {
             break;
         } else if (type == 4) {

@@ -4,8 +4,12 @@
 
 namespace plat {
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
 
 std::string toLowerAscii(std::string_view s) {
     std::string r(s);
@@ -49,7 +53,9 @@ bool iendsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && iequals(s.substr(s.size() - suffix.size()), suffix);
 }
 
-static bool isTrimmable(char c) { return static_cast<unsigned char>(c) <= 32; }
+static bool isTrimmable(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view trimView(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -60,7 +66,9 @@ std::string_view trimView(std::string_view s) {
     return s.substr(b, e - b);
 }
 
-std::string trim(std::string_view s) { return std::string(trimView(s)); }
+std::string trim(std::string_view s) {
+    return std::string(trimView(s));
+}
 
 std::string trimLeft(std::string_view s) {
     size_t b = 0;
@@ -74,6 +82,16 @@ std::string trimRight(std::string_view s) {
     while (e > 0 && isTrimmable(s[e - 1]))
         --e;
     return std::string(s.substr(0, e));
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 std::optional<int64_t> parseInteger(std::string_view s) {
@@ -97,15 +115,8 @@ std::optional<int64_t> parseInteger(std::string_view s) {
         return std::nullopt;
     uint64_t v = 0;
     for (; i < s.size(); ++i) {
-        char c = s[i];
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        const int d = hexDigitValue(s[i]);
+        if (d < 0 || d >= base)
             return std::nullopt;
         v = v * base + d;
         if (v > (uint64_t(1) << 40))

@@ -27,6 +27,9 @@ std::string trim(std::string_view s);
 std::string trimLeft(std::string_view s);
 std::string trimRight(std::string_view s);
 
+/// The value of a hexadecimal digit in either case, or -1 for any other character.
+int hexDigitValue(char c);
+
 /// The text-to-integer rule: leading blanks skipped, optional sign, then decimal digits, or
 /// hexadecimal digits after "$", "x" or "0x" (either case). Anything else fails.
 std::optional<int64_t> parseInteger(std::string_view s);

@@ -46,6 +46,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -675,6 +676,15 @@ std::string textRange(const QsciScintilla& e, long start, long end) {
     return bytes;
 }
 
+/// The word around position at: [start, end), empty when there is none. Word characters never
+/// include a line break, so the word lies on at's line.
+std::pair<long, long> wordRangeAt(const QsciScintilla& e, long at) {
+    const long start =
+        e.SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(at), 1L);
+    const long end = e.SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(at), 1L);
+    return {start, end};
+}
+
 } // namespace
 
 void TMainForm::lineCommand(bool comment) {
@@ -818,12 +828,8 @@ TFindDialog& TMainForm::ReplaceDialog() {
 }
 
 QString TMainForm::wordAtCaret(bool select) {
-    const long pos = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    // Word characters never include a line break, so the word starts on the caret's line.
-    const long start =
-        m_editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(pos), 1L);
-    const long end =
-        m_editor->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(pos), 1L);
+    const auto [start, end] =
+        wordRangeAt(*m_editor, m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS));
     if (end <= start)
         return {};
     if (select)
@@ -1124,9 +1130,8 @@ bool TMainForm::paramHintWord(QString& keyword, long& start, int& line) const {
         if (before == ' ' || before == '\t')
             at = pos - 1;
     }
-    start = m_editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(at), 1L);
-    const long end =
-        m_editor->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(at), 1L);
+    const auto [wordStart, end] = wordRangeAt(*m_editor, at);
+    start = wordStart;
     if (end <= start)
         return false;
     if (m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(start)) !=
@@ -1189,14 +1194,7 @@ void TMainForm::KeywordHelp() {
     }
     if (!editorLineVisible(caretLine))
         return;
-    const long pos = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    const long start =
-        m_editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(pos), 1L);
-    const long end =
-        m_editor->SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(pos), 1L);
-    if (end <= start || m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION,
-                                                static_cast<unsigned long>(start)) != caretLine)
-        return;
-    m_formHint->OpenHelpOf(
-        QString::fromStdString(plat::toLowerAscii(textRange(*m_editor, start, end))));
+    const QString word = wordAtCaret(false);
+    if (!word.isEmpty())
+        m_formHint->OpenHelpOf(QString::fromStdString(plat::toLowerAscii(word.toStdString())));
 }

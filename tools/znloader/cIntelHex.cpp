@@ -1,18 +1,10 @@
 #include "cIntelHex.h"
 
+#include "TextUtil.h"
+
 #include <vector>
 
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::string hex2(unsigned v) {
     const char* d = "0123456789ABCDEF";
@@ -70,8 +62,8 @@ THexSummary CheckIntelHex(std::string_view bytes) {
             return fail(s, lineNo, "odd number of hex digits");
         rec.clear();
         for (size_t i = 0; i < line.size(); i += 2) {
-            const int hi = hexDigit(line[i]);
-            const int lo = hexDigit(line[i + 1]);
+            const int hi = plat::hexDigitValue(line[i]);
+            const int lo = plat::hexDigitValue(line[i + 1]);
             if (hi < 0 || lo < 0)
                 return fail(s, lineNo, "not a hex digit");
             rec.push_back(uint8_t(hi * 16 + lo));
