@@ -1,12 +1,14 @@
 #include "Folders.h"
 
 #include "FileUtil.h"
+#include "TorvexInstallLayout.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +25,47 @@ std::string envValue(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+/// base + "/" + rel with "." and ".." of rel applied to base's text (base is the resolved
+/// program folder, so going up by name is going up on disk).
+std::string joinRelative(std::string base, std::string_view rel) {
+    while (!rel.empty()) {
+        size_t slash = rel.find('/');
+        std::string_view part = rel.substr(0, slash);
+        rel = slash == std::string_view::npos ? std::string_view() : rel.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            size_t cut = base.find_last_of('/');
+            base = (cut == std::string::npos || cut == 0) ? std::string("/") : base.substr(0, cut);
+            continue;
+        }
+        if (base.empty() || base.back() != '/')
+            base += '/';
+        base += part;
+    }
+    return base;
+}
+
+bool isBuildTreeLayout(const std::string& app) {
+    return plat::dirExists(app + "/share");
+}
+
 } // namespace
 
 namespace plat {
+
+std::string installedDataFolder() {
+    const std::string app = GetAppFolder();
+    if (isBuildTreeLayout(app))
+        return {};
+    std::string data = joinRelative(app, TORVEX_DATA_FROM_PROGRAM_FOLDER);
+    return dirExists(data) ? data : std::string();
+}
+
+std::string programDataFolder() {
+    std::string data = installedDataFolder();
+    return data.empty() ? GetAppFolder() : data;
+}
 
 void setAppFolderOverride(const std::string& folder) {
     std::lock_guard<std::mutex> g(g_overrideMutex);
@@ -103,9 +143,11 @@ std::string GetUserDataFolder() {
 }
 
 std::string GetSharedDataFolder() {
-    std::string local = GetAppFolder() + "/share";
-    std::string base = plat::dirExists(local) ? local : std::string("/usr/share");
-    return base + "/TVX";
+    const std::string app = GetAppFolder();
+    if (isBuildTreeLayout(app))
+        return app + "/share/TVX";
+    std::string installed = plat::installedDataFolder();
+    return installed.empty() ? std::string("/usr/share/torvex") : installed;
 }
 
 std::string GetUserDocumentsFolder() {

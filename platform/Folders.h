@@ -10,7 +10,10 @@ extern const bool UsePerUserFolders;
 
 std::string GetAppFolder();           ///< folder of the running executable
 std::string GetUserDataFolder();      ///< $XDG_DATA_HOME (or ~/.local/share) + "/TVX"
-std::string GetSharedDataFolder();    ///< the program folder's share/ (else /usr/share) + "/TVX"
+/// Files left for every user (samples, library, plug-in definitions): the program folder's
+/// share/TVX in a build tree, plat::installedDataFolder() in an installed copy, else
+/// /usr/share/torvex.
+std::string GetSharedDataFolder();
 std::string GetUserDocumentsFolder(); ///< parent of the documents folder + "/TVX"
 std::string GetPluginFolder();        ///< GetAppFolder() + "/Plugin"
 std::string GetUserPluginFolder();    ///< GetUserDataFolder() + "/Plugin"
@@ -31,6 +34,16 @@ std::string configFolder();
 /// Returns "" and fills err when the folder cannot be made or is not safe (another owner, or
 /// open to group or others).
 std::string runtimeFolder(std::string* err = nullptr);
+
+/// The data folder of an installed copy (for example <prefix>/share/torvex beside the program
+/// folder <prefix>/lib/torvex), found from the program folder by the relative path the build
+/// was configured with, so a moved tree still finds it. "" when the program folder is laid out
+/// as a build tree (it has a share/ folder of its own) or the data folder does not exist.
+std::string installedDataFolder();
+
+/// Where the read-only data installed with the programs lies (the help folder):
+/// installedDataFolder() in an installed copy, else the program folder.
+std::string programDataFolder();
 
 /// Overrides the executable's folder (tests that stand in for an installed program).
 void setAppFolderOverride(const std::string& folder);

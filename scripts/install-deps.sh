@@ -10,6 +10,10 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick poppler-utils fonts-dejavu-core
     gputils gpsim xdg-utils
+    # installing and packaging: icons rendered from their drawing, the desktop, file-type and
+    # software-centre files checked, the Debian package built and checked
+    librsvg2-bin desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base
+    dpkg-dev lintian
 )
 
 missing=()

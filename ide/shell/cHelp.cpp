@@ -4,7 +4,11 @@
 #include "Folders.h"
 #include "Process.h"
 
-std::string HelpFileName() { return GetAppFolder() + "/help"; }
+// The help pages are read-only data: beside the programs in a build tree, in the shared data
+// folder of an installed copy.
+std::string HelpFileName() {
+    return plat::programDataFolder() + "/help";
+}
 
 std::string HelpTopicPath(const std::string& helpFile, const std::string& topic) {
     std::string name = plat::extractFileName(topic);

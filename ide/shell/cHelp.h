@@ -1,10 +1,11 @@
 #pragma once
-// Help: the pages are HTML files in the program folder's help/ folder, shown in the system's
-// browser. The help file and window arguments keep the calling convention of the callers.
+// Help: the pages are HTML files in the help/ folder of the program's data (the program folder
+// in a build tree, the shared data folder when installed), shown in the system's browser. The
+// help file and window arguments keep the calling convention of the callers.
 
 #include <string>
 
-/// The environment's help "file": the program folder's help folder.
+/// The environment's help "file": the help folder (plat::programDataFolder() + "/help").
 std::string HelpFileName();
 /// The path of a topic page; the topic's folder part is dropped so that a topic name can
 /// never point outside the help folder.

@@ -78,6 +78,8 @@ int RunTorvexIDE(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Torvex IDE");
     QApplication::setOrganizationName("HalvernUK");
+    // The installed desktop entry's name: desktops match the windows to its name and icon.
+    QGuiApplication::setDesktopFileName("org.torvexide.TorvexIDE");
     env.UIFontName = ChooseUIFontName(QFontDatabase::families(),
                                       QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QFont uiFont = QApplication::font();

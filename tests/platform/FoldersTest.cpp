@@ -1,9 +1,14 @@
-#include "FileUtil.h"
 #include "Folders.h"
+#include "FileUtil.h"
+#include "TestSupport.h"
+#include "TorvexInstallLayout.h"
 
+#include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+using testing_support::TempDir;
 
 namespace {
 
@@ -58,7 +63,37 @@ TEST(Folders, ProgramFoldersAndSharedData) {
     EXPECT_EQ(GetPluginFolder(), app + "/Plugin");
     plat::setAppFolderOverride("/opt/torvex/");
     EXPECT_EQ(GetAppFolder(), "/opt/torvex");
-    EXPECT_EQ(GetSharedDataFolder(), "/usr/share/TVX"); // no share/ beside the program
+    // Neither a build tree nor an installed tree: the system's installation.
+    EXPECT_EQ(GetSharedDataFolder(), "/usr/share/torvex");
+    EXPECT_EQ(plat::installedDataFolder(), "");
+    EXPECT_EQ(plat::programDataFolder(), "/opt/torvex");
+    plat::setAppFolderOverride("");
+}
+
+TEST(Folders, BuildTreeAndInstalledTreeLayouts) {
+    TempDir t;
+    // A build tree: the programs and their share/TVX in one folder.
+    const std::string build = t.file("build/bin");
+    plat::createDirs(build + "/share/TVX/samples");
+    plat::setAppFolderOverride(build);
+    EXPECT_EQ(GetSharedDataFolder(), build + "/share/TVX");
+    EXPECT_EQ(plat::installedDataFolder(), "");
+    EXPECT_EQ(plat::programDataFolder(), build);
+
+    // An installed tree: the data folder lies where the install put it, relative to the
+    // program folder, wherever the tree was moved.
+    const std::string programs = t.file("prefix/lib/torvex");
+    const std::string data = t.file("prefix/lib/torvex") + "/" + TORVEX_DATA_FROM_PROGRAM_FOLDER;
+    plat::createDirs(programs);
+    plat::setAppFolderOverride(programs);
+    EXPECT_EQ(plat::installedDataFolder(), "") << "no data folder yet";
+    plat::createDirs(data);
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(data.c_str(), resolved), nullptr);
+    EXPECT_EQ(plat::installedDataFolder(), resolved);
+    EXPECT_EQ(GetSharedDataFolder(), resolved);
+    EXPECT_EQ(plat::programDataFolder(), resolved);
+    EXPECT_EQ(GetPluginFolder(), programs + "/Plugin"); // plug-in programs stay with the programs
     plat::setAppFolderOverride("");
 }
 
