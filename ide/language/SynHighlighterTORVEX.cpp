@@ -173,7 +173,7 @@ constexpr int kKindAttr[SymKind::Count] = {
     aInternalVar,  // 22
 };
 
-bool isFormattedKeywordKind(uint8_t k) {
+constexpr bool isFormattedKeywordKind(uint8_t k) {
     switch (k) {
     case 3:
     case 4:
@@ -189,7 +189,7 @@ bool isFormattedKeywordKind(uint8_t k) {
     }
 }
 
-bool isDeclaredKind(uint8_t k) {
+constexpr bool isDeclaredKind(uint8_t k) {
     switch (k) {
     case 2:
     case 14:
@@ -591,6 +591,13 @@ void TSynTorvex::scanHex() {
         m_run = m_tokenPos + 1;
     }
 }
+
+static_assert([] {
+    for (uint8_t k = 0; k < 32; ++k)
+        if (TSynTorvex::DisplayMayDiffer(k) != (isFormattedKeywordKind(k) || isDeclaredKind(k)))
+            return false;
+    return true;
+}());
 
 std::string TSynTorvex::GetToken() const {
     std::string_view raw = GetTokenText();

@@ -224,6 +224,21 @@ public:
     /// The token as it is shown: keywords in the chosen formatting, declared names in the
     /// spelling of their declaration. Always as long as the token.
     std::string GetToken() const;
+    /// False when GetToken of the current token is surely its stored bytes, so callers that
+    /// walk many tokens can skip building the display text.
+    bool TokenDisplayMayDiffer() const {
+        // The word "asm" is formatted whatever its kind.
+        return DisplayMayDiffer(m_tokenKind) || m_run - m_tokenPos == 3;
+    }
+    /// True for the kinds whose tokens are formatted or respelled.
+    static constexpr bool DisplayMayDiffer(uint8_t kind) {
+        return kind < 32 && ((kDisplayKinds >> kind) & 1) != 0;
+    }
+    /// The kinds GetToken formats (3, 4, 13, 16, 17, 18, 21, 22) or respells (2, 14, 15, 19,
+    /// 20), one bit each.
+    static constexpr uint32_t kDisplayKinds =
+        (1u << 2) | (1u << 3) | (1u << 4) | (1u << 13) | (1u << 14) | (1u << 15) | (1u << 16) |
+        (1u << 17) | (1u << 18) | (1u << 19) | (1u << 20) | (1u << 21) | (1u << 22);
     TRangeState GetRange() const { return m_range; }
     void SetRange(TRangeState r) { setRange(r); }
     void ResetRange() { setRange(TRangeState::Normal); }
