@@ -2,27 +2,21 @@
 
 #include "FileUtil.h"
 #include "IniFile.h"
-#include "cHelp.h"
 #include "cPageRules.h"
+#include "cSymDatabase.h"
 
-namespace {
+#include <cerrno>
+#include <cstring>
 
-void defaultWriteErrorHandler(const TFileItem&, const std::string&) {
-    ShowHelpTopic(HelpFileName(), "WindowMessage", "ide_FilePermission.htm");
-}
+TFileItem::TFileItem() : TFileItem(std::make_unique<TBytesText>()) {}
 
-TFileItem::TWriteErrorHandler& writeErrorHandler() {
-    static TFileItem::TWriteErrorHandler handler = defaultWriteErrorHandler;
-    return handler;
-}
+TFileItem::TFileItem(std::unique_ptr<TPageText> text)
+    : m_text(text ? std::move(text) : std::make_unique<TBytesText>()) {}
 
-} // namespace
-
-TFileItem::TFileItem() = default;
-TFileItem::~TFileItem() = default;
-
-void TFileItem::SetWriteErrorHandler(TWriteErrorHandler handler) {
-    writeErrorHandler() = handler ? std::move(handler) : defaultWriteErrorHandler;
+TFileItem::~TFileItem() {
+    // The database must not keep pointing at the names of a page that is gone.
+    if (SymDatabase().DocumentSymbols == &Symbols)
+        SymDatabase().DocumentSymbols = nullptr;
 }
 
 void TFileItem::setNames(const std::string& fileName) {
@@ -32,41 +26,73 @@ void TFileItem::setNames(const std::string& fileName) {
     ShortName = plat::extractFileName(fileName);
 }
 
-void TFileItem::LoadFromFile(const std::string& fileName) {
-    setNames(fileName);
-    Lines.clear();
-    Encoding = TTextEncoding::Utf8;
-    if (!IsUntitledName(fileName) && plat::fileExists(fileName)) {
-        if (auto bytes = plat::readFile(fileName)) {
-            TDecodedText d = DecodeFileText(*bytes);
-            Lines = std::move(d.Text);
-            Encoding = d.Encoding;
-        }
+std::optional<TDecodedText> TFileItem::readText(std::string* err) const {
+    errno = 0;
+    std::optional<std::string> bytes = plat::readFile(FileName);
+    if (!bytes) {
+        const int why = errno;
+        if (err)
+            *err = why != 0 ? std::strerror(why) : "the file could not be read";
+        return std::nullopt;
     }
+    return DecodeFileText(*bytes);
+}
+
+bool TFileItem::LoadFromFile(const std::string& fileName, std::string* err) {
+    setNames(fileName);
+    if (IsUntitledName(fileName) || !plat::fileExists(fileName)) {
+        NewFile(fileName);
+        return true;
+    }
+    std::optional<TDecodedText> d = readText(err);
+    if (!d)
+        return false;
+    m_text->Load(std::move(d->Text));
+    Encoding = d->Encoding;
     ReadFileTimes();
-    Modified = false;
+    return true;
+}
+
+void TFileItem::NewFile(const std::string& fileName) {
+    setNames(fileName);
+    m_text->Load(std::string());
+    Encoding = TTextEncoding::Utf8;
+    ReadFileTimes();
+}
+
+bool TFileItem::Reload(std::string* err) {
+    std::optional<TDecodedText> d = readText(err);
+    ReadFileTimes();
+    if (!d)
+        return false;
+    m_text->Replace(d->Text);
+    m_text->SetUnmodified();
+    Encoding = d->Encoding;
+    return true;
 }
 
 std::string TFileItem::FileBytes() const {
     TTextEncoding enc = Encoding;
-    return EncodeFileText(Lines, enc);
+    return EncodeFileText(m_text->View(), enc);
 }
 
 bool TFileItem::SaveToFile(std::string* err) {
-    TTextEncoding enc = Encoding;
-    std::string bytes = EncodeFileText(Lines, enc);
     std::string why;
     if (FileName.empty() || IsUntitledName(FileName) || !plat::isAbsolutePath(FileName)) {
         why = "the page has no file name yet";
-    } else if (plat::writeFileAtomic(FileName, bytes, &why)) {
-        Encoding = enc;
-        ReadFileTimes();
-        Modified = false;
-        return true;
+    } else {
+        TTextEncoding enc = Encoding;
+        const bool written =
+            plat::writeFileAtomic(FileName, EncodeFileText(m_text->View(), enc), &why);
+        if (written) {
+            Encoding = enc;
+            ReadFileTimes();
+            m_text->SetUnmodified();
+            return true;
+        }
     }
     if (err)
         *err = why;
-    writeErrorHandler()(*this, why);
     return false;
 }
 

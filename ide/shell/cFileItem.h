@@ -1,16 +1,18 @@
 #pragma once
-// One open source file, a page: its names, its text while it is not shown in the editor, the
-// encoding it is saved in, its caret and selection, its results-panel and status state, its
-// version numbers, its declared names, and the page information file (".zni") beside it.
-// The editor's own state (undo history) is kept by the window that shows the page.
+// One open source file, a page: its names, its text (the one store of it, with its undo history
+// and modified state), the encoding it is saved in, its caret and selection, its results-panel
+// and status state, its version numbers, its declared names, and the page information file
+// (".zni") beside it.
 
 #include "FileInfo.h"
 #include "cFileText.h"
 #include "cLineColors.h"
+#include "cPageText.h"
 #include "cSymTable.h"
 
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +20,10 @@ class TIniFile;
 
 class TFileItem {
 public:
+    /// A page whose text is kept as plain bytes.
     TFileItem();
+    /// A page whose text lives in the given store (the window's editing document).
+    explicit TFileItem(std::unique_ptr<TPageText> text);
     ~TFileItem();
     TFileItem(const TFileItem&) = delete;
     TFileItem& operator=(const TFileItem&) = delete;
@@ -31,13 +36,10 @@ public:
     std::string FilePath;  ///< folder part, ending in "/"
     std::string FileExt;   ///< extension with its dot
     std::string ShortName; ///< file name without folder
-    /// The text while the page is not shown, and what is written to disk: UTF-8 with CR LF.
-    std::string Lines;
-    /// How Lines turns into the file's bytes.
+    /// How the text turns into the file's bytes.
     TTextEncoding Encoding = TTextEncoding::Utf8;
     int32_t CaretX = 1; ///< column, 1-based
     int32_t CaretY = 1; ///< line, 1-based
-    bool Modified = false;
     bool ResultsVisible = false;
     uint8_t ResultsView = 0;
     int32_t ResultsHeight = 117;
@@ -56,16 +58,31 @@ public:
     int32_t SelEnd = 0;
     /// Lines that plug-ins asked to paint in colours of their own.
     TLineColorList LineColors;
+    /// The column (1-based, in characters) each bookmark was set at; the text keeps the lines.
+    std::array<int32_t, 10> BookmarkColumns{};
 
-    /// Sets the four name fields and reads the file into Lines when it exists (Lines empty
-    /// otherwise), with its times; clears Modified.
-    void LoadFromFile(const std::string& fileName);
-    /// Writes Lines to FileName, replacing the file atomically. On success the times are read
-    /// again and Modified is cleared. On failure the file on disk is untouched, Modified keeps
-    /// its value, the write-error handler runs and err says why.
-    bool SaveToFile(std::string* err = nullptr);
+    /// The page's text: UTF-8, CR LF line ends; what is written to disk.
+    TPageText& Text() const { return *m_text; }
+    /// The text differs from the file.
+    bool Modified() const { return m_text->Modified(); }
+
+    /// Sets the four name fields and reads the file into the text when it exists (the text is
+    /// empty otherwise), with its times; the text counts as unmodified. A file that exists but
+    /// cannot be read leaves the text as it was: false, and err says why.
+    [[nodiscard]] bool LoadFromFile(const std::string& fileName, std::string* err);
+    /// Sets the four name fields and an empty, unmodified text, whether the file exists or not
+    /// (a new page, or the page of a file that is not there yet).
+    void NewFile(const std::string& fileName);
+    /// Reads the file again after an outside change: its text replaces the page's as one undo
+    /// step and counts as unmodified. A file that cannot be read leaves the page as it was (its
+    /// times are taken, so the same version is not tried again): false, and err says why.
+    [[nodiscard]] bool Reload(std::string* err);
+    /// Writes the text to FileName, replacing the file atomically. On success the times are
+    /// read again and the text counts as unmodified. On failure the file on disk is untouched,
+    /// the text keeps its modified state and err says why.
+    [[nodiscard]] bool SaveToFile(std::string* err);
     /// Takes the new name and saves under it. On failure the page keeps its old name.
-    bool SaveAs(const std::string& fileName, std::string* err = nullptr);
+    [[nodiscard]] bool SaveAs(const std::string& fileName, std::string* err);
     /// Reads the three times (all 0 when the file does not exist).
     void ReadFileTimes();
     /// The file exists and is not the version last read or written (its write time, size or
@@ -82,14 +99,13 @@ public:
     void ReadPageInfo();
     /// Writes the page information file when the source exists and has a results file. Other
     /// sections of the file (programmer plug-ins) are kept. False when writing failed.
-    bool WritePageInfo();
-
-    /// Called after a failed write (the help topic about file permissions by default).
-    using TWriteErrorHandler = std::function<void(const TFileItem&, const std::string& err)>;
-    static void SetWriteErrorHandler(TWriteErrorHandler handler);
+    [[nodiscard]] bool WritePageInfo();
 
 private:
     void setNames(const std::string& fileName);
+    /// The file's bytes decoded; nullopt (err filled) when it cannot be read.
+    std::optional<TDecodedText> readText(std::string* err) const;
+    std::unique_ptr<TPageText> m_text;
     std::optional<plat::FileStatus> m_diskVersion;
 };
 

@@ -4,15 +4,15 @@
 #include "SettingsStore.h"
 #include "UnitMain.h"
 #include "VersionInfo.h"
-#include "cEditorOptions.h"
 #include "cCompiler.h"
 #include "cCompilerResults.h"
+#include "cEditorOptions.h"
 #include "cFirstRunCopy.h"
 #include "cLibrary.h"
-#include "cProject.h"
 #include "cProgrammers.h"
-#include "cSymDatabase.h"
+#include "cProject.h"
 #include "cSingleInstance.h"
+#include "cSymDatabase.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -26,9 +26,13 @@ TEnvironment* g_env = nullptr;
 TEnvironment::TEnvironment()
     : Results(std::make_unique<TCompilerResults>()),
       Compiler(std::make_unique<TCompiler>(*Results)),
-      Project(std::make_unique<TCompilerProject>()),
-      Programmer(std::make_unique<TProgrammer>()) {
+      Project(std::make_unique<TCompilerProject>()), Programmer(std::make_unique<TProgrammer>()),
+      EditorOptions(std::make_unique<TEditorOptions>()) {
     g_env = this;
+    // Complete before any window is built: the windows take references to these.
+    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    EditorOptions->LoadFromRegistry(store);
+    SymDatabase().LoadSettings();
 }
 
 TEnvironment::~TEnvironment() {
@@ -36,13 +40,11 @@ TEnvironment::~TEnvironment() {
         g_env = nullptr;
 }
 
-TEnvironment& Env() { return *g_env; }
+TEnvironment& Env() {
+    return *g_env;
+}
 
 TEditorOptions& EditorOptions() {
-    if (!g_env->EditorOptions) {
-        g_env->EditorOptions = std::make_unique<TEditorOptions>();
-        g_env->EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
-    }
     return *g_env->EditorOptions;
 }
 
@@ -80,8 +82,8 @@ int RunTorvexIDE(int argc, char** argv) {
     QApplication::setOrganizationName("HalvernUK");
     // The installed desktop entry's name: desktops match the windows to its name and icon.
     QGuiApplication::setDesktopFileName("org.torvexide.TorvexIDE");
-    env.UIFontName = ChooseUIFontName(QFontDatabase::families(),
-                                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    env.UIFontName = ChooseUIFontName(
+        QFontDatabase::families(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     QFont uiFont = QApplication::font();
     uiFont.setFamily(env.UIFontName);
     QApplication::setFont(uiFont);
@@ -90,10 +92,6 @@ int RunTorvexIDE(int argc, char** argv) {
     int rc;
     {
         TMainForm main(env);
-        // The editor options are read while the windows are created, before anything that
-        // reads a setting.
-        env.EditorOptions = std::make_unique<TEditorOptions>();
-        env.EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
         main.LoadFromRegistry();
         main.show();
         rc = app.exec();

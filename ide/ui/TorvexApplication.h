@@ -20,7 +20,8 @@ class TSingleInstance;
 class TMainForm;
 
 /// The long-lived objects of the environment, created once at start-up in a fixed order and
-/// freed at exit in the reverse order.
+/// freed at exit in the reverse order. Made complete (the settings they keep read) before the
+/// main window, which is handed the environment.
 struct TEnvironment {
     TEnvironment();
     ~TEnvironment();
@@ -39,9 +40,9 @@ struct TEnvironment {
     /// The programmer definitions, the current programmer and the programming redirect; read
     /// from the settings before the windows are created, written back at exit.
     std::unique_ptr<TProgrammer> Programmer;
-    /// Every editor and environment setting; read from the settings when the windows are
-    /// created, written back at exit.
-    std::unique_ptr<TEditorOptions> EditorOptions;
+    /// Every editor and environment setting; read from the settings when the environment is
+    /// made (before any window), written back at exit. Never replaced: windows keep references.
+    const std::unique_ptr<TEditorOptions> EditorOptions;
     QString UIFontName;
     /// The command line's arguments after the program name.
     QStringList Arguments;

@@ -749,17 +749,12 @@ std::optional<TParseRequest> TExplorerLink::makeRequest() {
         return std::nullopt;
     TParseRequest r;
     r.FileName = active->FileName;
-    // The editor's bytes, copied here so the parse never reads the live document.
-    QsciScintilla* editor = m_main.Editor();
-    const auto length = size_t(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const char* bytes = reinterpret_cast<const char*>(
-        editor->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
-    if (bytes)
-        r.Text.assign(bytes, length);
+    // The page's text, copied here so the parse never reads the live document.
+    r.Text = active->Text().Copy();
     for (int i = 0; i < m_main.PageCount(); ++i) {
         const TFileItem* page = m_main.PageAt(i);
         if (page && page != active)
-            r.OpenDocuments.push_back({page->FileName, page->Lines});
+            r.OpenDocuments.push_back({page->FileName, page->Text().Copy()});
     }
     r.Defaults = TExplorerDefaults::FromDatabase(m_db);
     if (CompilerFolders)

@@ -146,8 +146,6 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildCompileCommands();
     buildProgramCommands();
     buildEditCommands();
-    // The symbol database reads its settings (its files are loaded when the window shows).
-    SymDatabase().LoadSettings();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));

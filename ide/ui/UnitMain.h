@@ -4,8 +4,8 @@
 // It shows and forwards; the work it triggers lives in the subsystems' units.
 
 #include "MessageLayer.h"
-#include "cFileHistory.h"
-#include "cPageHistory.h"
+#include "cEditor.h"
+#include "cPageList.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -27,7 +27,6 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 class QWidget;
-class QsciDocument;
 class QsciScintilla;
 class QDragEnterEvent;
 class QDropEvent;
@@ -45,7 +44,7 @@ struct TMainProgramState;
 class TProgrammer;
 enum class TLoaderCommand;
 struct TResultsRow;
-struct TPageDocument;
+class TPageDocuments;
 class TExplorerLink;
 class TFindDialog;
 struct TMainEditState;
@@ -53,7 +52,7 @@ struct TMainEditState;
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, private TPageHost, private TPageListener {
     Q_OBJECT
 public:
     /// Builds the window (the steps of its creation, in order).
@@ -95,7 +94,7 @@ public:
     void ApplyShowCaptions(bool flag);
 
     // ---- parts other units reach ----
-    QsciScintilla* Editor() const { return m_editor; }
+    TEditor* Editor() const { return m_editor; }
     /// The main highlighter (its attributes follow the editor options) and the editor's lexer.
     TSynTorvex& Highlighter() const { return *m_highlighter; }
     TTorvexLexer* Lexer() const { return m_lexer; }
@@ -129,9 +128,12 @@ public:
     void ShowEditorOptions();
 
     // ---- pages (UnitMainPages.cpp) ----
-    int PageCount() const { return int(m_pages.size()); }
+    /// The open pages and their rules; the window shows the active page and forwards the page
+    /// commands to it.
+    TPageList& Pages() const { return *m_pages; }
+    int PageCount() const;
     /// Index of the active page; -1 while there is none.
-    int ActiveIndex() const { return m_activeIndex; }
+    int ActiveIndex() const;
     TFileItem* ActivePage() const;
     /// nullptr outside 0 ... PageCount() - 1.
     TFileItem* PageAt(int index) const;
@@ -141,25 +143,21 @@ public:
     /// Makes the page of that file active (storing the old page, loading the new); false when
     /// no page has the file.
     bool ActivatePageByName(const QString& fileName);
-    /// A new page from the file (empty when isNew or when the file does not exist), shown.
-    void NewPage(const QString& fileName, bool isNew);
-    /// A page from the file, appended and made the active index without being shown.
-    void AddPage(const QString& fileName);
     /// Activates or opens the file; a file that does not exist opens as an empty page of that
-    /// name with the file header.
+    /// name with the file header. The editor gets the focus.
     virtual void OpenFile(const QString& fileName);
     /// Like OpenFile for an existing file; false and nothing else when it does not exist.
     bool OpenFileIfExists(const QString& fileName);
-    /// Copies the editor into the page it shows / the active page into the editor and panels.
-    void StorePageState();
+    /// Copies the editor's state into the page it shows / shows the active page in the editor
+    /// and the panels.
+    void StorePageState() override;
     void LoadPageState();
-    /// Makes a tab active (no loading); ignored outside the tabs.
-    void SelectPage(int index);
     /// Closes a page with prompting; false when the user cancelled or saving failed.
     bool ClosePage(TFileItem* page);
     /// Closes every page; false when a close was cancelled (the rest stay open).
     bool CloseAllPages(bool canCancel);
-    /// The Save commands follow the flag; "Sa&ve All" follows every page's flag.
+    /// The Save commands follow the flag (false also makes the active page's text count as
+    /// saved); "Sa&ve All" follows every page's state.
     void SetModified(bool flag);
     void AddToFileHistory(const QString& fileName);
     void WritePageInfo(TFileItem* page);
@@ -177,9 +175,9 @@ public:
     /// Enables the Edit commands from the editor's state.
     void UpdateEditCommands();
 
-    const TFileHistory& FileHistory() const { return m_fileHistory; }
-    const TPageHistory& PageHistory() const { return m_pageHistory; }
-    const std::vector<std::string>& ClosedFiles() const { return m_closedFiles; }
+    const TFileHistory& FileHistory() const;
+    const TPageHistory& PageHistory() const;
+    const std::vector<std::string>& ClosedFiles() const;
     QMenu* MenuReopen() const { return m_menuReopen; }
 
     // ---- page commands ----
@@ -357,28 +355,29 @@ private:
     void FormShowPages();
     /// Shutdown: stores and writes every page and closes them all with prompting.
     bool ClosePagesForShutdown();
-    bool CloseActivePage(bool canCancel);
-    bool CloseOtherPage(TFileItem* page, bool canCancel);
-    /// The save question before a modified page closes: false when the page must stay (Cancel,
-    /// no box, or a failed save).
-    bool AskSaveBeforeClose(TFileItem* page, bool canCancel);
-    void removePage(int index);
-    TPageDocument* slotOf(const TFileItem* page) const;
-    /// Shows the page's document in the editor; its text follows Lines when they differ.
-    void showDocument(TPageDocument* slot);
-    /// Replaces the shown text as one undo step.
-    void replaceEditorText(const std::string& text);
-    void insertFileHeader();
     void updateTabs();
     void updateHistoryButtons();
     void pushPageHistory();
-    void goToHistoryName(const std::optional<std::string>& name);
     void refreshSaveAll();
-    /// Tells the user that a file could not be written.
-    void reportSaveFailure(const TFileItem& page, const std::string& why);
-    std::string editorText() const;
     void onTabChanged(int index);
-    void onEditorModified(bool modified);
+    /// The program panel's title and read-only sign follow the active page.
+    void updateProgramTitle();
+    // What the page list asks of the window.
+    TPageAnswer Ask(const TPageQuestion& question) override;
+    std::vector<std::string> ChooseFilesToOpen(const std::string& folder) override;
+    std::optional<TSaveChoice> ChooseSaveName(const std::string& folder,
+                                              const std::string& suggestedName) override;
+    void ShowError(const std::string& text) override;
+    std::unique_ptr<TPageText> CreateText() override;
+    TLocalDate Today() override;
+    // What the page list tells the window.
+    void PageAdded(TFileItem& page, int index) override;
+    void PageRemoved(TFileItem& page, int index) override;
+    void PageActivated(TFileItem* page) override;
+    void PageModifiedChanged(TFileItem& page) override;
+    void PageRenamed(TFileItem& page) override;
+    void PageTextReplaced(TFileItem& page) override;
+    void PageHistoryChanged() override;
     void ApplyToolbarOptions();
     void ApplyEditorSettings();
     void PopToolLargeIconsClick();
@@ -404,7 +403,7 @@ private:
                        const QKeySequence& key = {});
 
     TEnvironment& m_env;
-    QsciScintilla* m_editor = nullptr;
+    TEditor* m_editor = nullptr;
     QTabBar* m_tabs = nullptr;
     QToolBar* m_tbStandard = nullptr;
     QToolBar* m_tbEdit = nullptr;
@@ -441,28 +440,21 @@ private:
     std::unique_ptr<plat::MessageEndpoint> m_endpoint;
     QSocketNotifier* m_notifier = nullptr;
     QHash<QString, QAction*> m_actions;
-    /// Freed before the windows it uses (members go before child widgets).
+    /// The pages' editing documents (freed after the pages that live in them).
+    std::unique_ptr<TPageDocuments> m_documents;
+    std::unique_ptr<TPageList> m_pages;
+    /// Freed before the pages it listens to and the windows it uses (members go before child
+    /// widgets).
     std::unique_ptr<TExplorerLink> m_explorerLink;
 
     std::unique_ptr<TSynTorvex> m_highlighter;
     TTorvexLexer* m_lexer = nullptr;
 
     // ---- pages ----
-    std::vector<std::unique_ptr<TPageDocument>> m_pages; ///< in tab order
-    int m_activeIndex = -1;
     /// The page whose document the editor shows (nullptr: the empty document).
-    TPageDocument* m_shownPage = nullptr;
-    std::unique_ptr<QsciDocument> m_emptyDocument;
-    TFileHistory m_fileHistory;
-    TPageHistory m_pageHistory;
-    std::vector<std::string> m_closedFiles;
+    TFileItem* m_shownPage = nullptr;
     QMenu* m_menuReopen = nullptr;
-    QString m_openFolder;
-    QString m_saveFolder;
-    /// The active file when the window began closing ("Editor\LastFile").
-    std::string m_lastFile;
     bool m_updatingTabs = false;
-    bool m_checkingReload = false;
     // ---- compile and program (UnitMainCompile.cpp) ----
     void buildCompileCommands();
     /// The results window takes the page's results, face and version.

@@ -468,10 +468,7 @@ void TMainForm::GotoResult(const TResultsRow* item) {
         pushPageHistory();
         AddToFileHistory(item->FileName);
     }
-    if (!ActivatePageByName(item->FileName)) {
-        StorePageState();
-        NewPage(item->FileName, false);
-    }
+    Pages().ActivateOrOpen(toStd(item->FileName));
     if (item->Line < 0)
         return;
     const int line = std::max(item->Line - 1, 0);

@@ -18,7 +18,6 @@
 #include "cFileItem.h"
 #include "cImages.h"
 #include "cLineColors.h"
-#include "cPageDocument.h"
 #include "cSymDatabase.h"
 
 #include "TorvexLexer.h"
@@ -52,55 +51,8 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-/// The indicator that paints the text colour of specially coloured lines; its value is the
-/// colour, so one indicator serves every colour.
-constexpr int kLineTextIndicator = 30;
-/// Background markers for specially coloured lines, one per colour shown at a time. The
-/// bookmarks use 0-9 and the explorer's marks 14-22.
-constexpr int kLineBackMarkers[] = {31, 30, 29, 28, 27, 26, 25, 24, 23, 13, 12, 11, 10};
-constexpr int kBookmarkCount = 10;
-constexpr int kGutterWidth = 20;
-
-QColor toQColor(TColorRef c) {
-    return QColor(ColorRefRed(c), ColorRefGreen(c), ColorRefBlue(c));
-}
 TColorRef toColorRef(const QColor& c) {
     return MakeColorRef(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-}
-
-/// The colour of the pool closest to c (when a page shows more colours than there are
-/// markers).
-size_t nearestColour(const std::vector<TColorRef>& pool, TColorRef c) {
-    size_t best = 0;
-    long bestDistance = -1;
-    for (size_t i = 0; i < pool.size(); ++i) {
-        const long dr = long(ColorRefRed(pool[i])) - ColorRefRed(c);
-        const long dg = long(ColorRefGreen(pool[i])) - ColorRefGreen(c);
-        const long db = long(ColorRefBlue(pool[i])) - ColorRefBlue(c);
-        const long d = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
-    return best;
-}
-
-/// The gutter image of bookmark n: its digit on a small tab.
-QPixmap bookmarkImage(int n) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0x1F, 0x4E, 0x9A));
-    p.setBrush(QColor(0xCF, 0xE2, 0xFF));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
-    QFont f = p.font();
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::number(n));
-    return pm;
 }
 
 /// The bookmark a key press means (Ctrl with a digit, with or without Shift), or -1. With
@@ -113,11 +65,11 @@ int bookmarkDigit(const QKeyEvent& k) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
         return key - Qt::Key_0;
     if (mods & Qt::ShiftModifier) {
-        static const int shifted[kBookmarkCount] = {
+        static const int shifted[TEditor::kBookmarkCount] = {
             Qt::Key_ParenRight, Qt::Key_Exclam,   Qt::Key_At,          Qt::Key_NumberSign,
             Qt::Key_Dollar,     Qt::Key_Percent,  Qt::Key_AsciiCircum, Qt::Key_Ampersand,
             Qt::Key_Asterisk,   Qt::Key_ParenLeft};
-        for (int n = 0; n < kBookmarkCount; ++n)
+        for (int n = 0; n < TEditor::kBookmarkCount; ++n)
             if (key == shifted[n])
                 return n;
     }
@@ -523,22 +475,12 @@ void TMainForm::buildEditCommands() {
             [this](int) { hideHintWhenMoved(); });
 
     // The gutter: bookmarks and the explorer's marks; the line colour markers paint lines.
-    m_editor->setMarginType(1, QsciScintilla::SymbolMargin);
-    m_editor->setMarginWidth(1, kGutterWidth);
-    unsigned gutterMask = (1u << kBookmarkCount) - 1;
-    for (int image = 3; image <= 11; ++image)
-        gutterMask |= 1u << (TExplorerLink::kFirstMarker + image);
-    m_editor->setMarginMarkerMask(1, int(gutterMask));
-    for (int n = 0; n < kBookmarkCount; ++n)
-        m_editor->markerDefine(bookmarkImage(n), n);
-    m_editor->SendScintilla(Sci::SCI_INDICSETSTYLE, kLineTextIndicator, Sci::INDIC_TEXTFORE);
-    m_editor->SendScintilla(Sci::SCI_INDICSETFLAGS, kLineTextIndicator,
-                            Sci::SC_INDICFLAG_VALUEBEFORE);
+    m_editor->SetUpGutter();
 
     // Line colours stay on their line numbers: an edit that moves text repaints them.
     connect(m_editor, &QsciScintilla::textChanged, this, [this] {
         const TFileItem* page = ActivePage();
-        if (m_edit->LineColorsPainted || (page && !page->LineColors.Empty()))
+        if (m_editor->LineColorsPainted() || (page && !page->LineColors.Empty()))
             RepaintLineColors();
     });
     connect(this, &TMainForm::PageLoaded, this, [this] { RepaintLineColors(); });
@@ -563,22 +505,10 @@ QMenu* TMainForm::ChangeCaseMenu() const {
 // ---------------------------------------------------------------------------------------------
 // Enabling.
 
-bool TMainForm::editorTextBlank() const {
-    // Asked at every selection change: the text is read until its first visible character
-    // rather than copied.
-    const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-    for (long pos = 0; pos < length; ++pos) {
-        const auto c = static_cast<unsigned char>(m_editor->SendScintilla(Sci::SCI_GETCHARAT, pos));
-        if (c > ' ')
-            return false;
-    }
-    return true;
-}
-
 void TMainForm::updateUndoCommands() {
     Action("EditUndo")->setEnabled(m_editor->isUndoAvailable());
     Action("EditRedo")->setEnabled(m_editor->isRedoAvailable());
-    Action("EditSelectAll")->setEnabled(!editorTextBlank());
+    Action("EditSelectAll")->setEnabled(!m_editor->TextBlank());
 }
 
 void TMainForm::UpdateEditCommands() {
@@ -647,86 +577,9 @@ void TMainForm::EditSelectAllClick() {
 // ---------------------------------------------------------------------------------------------
 // Line commands and case changes.
 
-namespace {
-
-TTextPoint pointAt(const QsciScintilla& e, long pos) {
-    const long line = e.SendScintilla(Sci::SCI_LINEFROMPOSITION, pos);
-    const long lineStart = e.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-    const long column = e.SendScintilla(Sci::SCI_COUNTCHARACTERS, lineStart, pos);
-    return {int(line + 1), int(column + 1)};
-}
-
-long positionAt(const QsciScintilla& e, TTextPoint p) {
-    const long lines = e.SendScintilla(Sci::SCI_GETLINECOUNT);
-    const long line = std::clamp<long>(p.Line - 1, 0, lines - 1);
-    const long lineStart = e.SendScintilla(Sci::SCI_POSITIONFROMLINE, line);
-    const long lineEnd = e.SendScintilla(Sci::SCI_GETLINEENDPOSITION, line);
-    if (p.Column <= 1)
-        return lineStart;
-    const long pos = e.SendScintilla(Sci::SCI_POSITIONRELATIVE, lineStart, long(p.Column - 1));
-    return pos <= 0 || pos > lineEnd ? lineEnd : pos;
-}
-
-std::string textRange(const QsciScintilla& e, long start, long end) {
-    if (end <= start)
-        return {};
-    std::string bytes(size_t(end - start) + 1, '\0');
-    e.SendScintilla(Sci::SCI_GETTEXTRANGE, start, end, bytes.data());
-    bytes.resize(size_t(end - start));
-    return bytes;
-}
-
-/// The word around position at: [start, end), empty when there is none. Word characters never
-/// include a line break, so the word lies on at's line.
-std::pair<long, long> wordRangeAt(const QsciScintilla& e, long at) {
-    const long start =
-        e.SendScintilla(Sci::SCI_WORDSTARTPOSITION, static_cast<unsigned long>(at), 1L);
-    const long end = e.SendScintilla(Sci::SCI_WORDENDPOSITION, static_cast<unsigned long>(at), 1L);
-    return {start, end};
-}
-
-} // namespace
-
 void TMainForm::lineCommand(bool comment) {
-    if (!ActivePage() || m_editor->isReadOnly())
+    if (!ActivePage() || !m_editor->LineCommand(comment))
         return;
-    const long anchor = m_editor->SendScintilla(Sci::SCI_GETANCHOR);
-    const long caret = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    TLineBlock block;
-    block.SelStart = pointAt(*m_editor, std::min(anchor, caret));
-    block.SelEnd = pointAt(*m_editor, std::max(anchor, caret));
-    const TLineRange lines = TouchedLines(block.SelStart, block.SelEnd);
-    block.FirstLine = lines.First;
-    const char* text =
-        static_cast<const char*>(m_editor->SendScintillaPtrResult(Sci::SCI_GETCHARACTERPOINTER));
-    if (!text)
-        return;
-    for (int line = lines.First; line <= lines.Last; ++line) {
-        const long start = m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(line - 1));
-        const long end = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(line - 1));
-        block.Lines.emplace_back(text + start, size_t(end - start));
-    }
-    const TLineCommandResult r = comment ? CommentLines(block) : UncommentLines(block);
-    if (r.Changes.empty())
-        return;
-    m_editor->SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    // From the last line up, so the earlier lines' positions still hold.
-    for (auto it = r.Changes.rbegin(); it != r.Changes.rend(); ++it) {
-        const long pos =
-            m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(it->Line - 1)) + it->Offset;
-        if (comment)
-            m_editor->SendScintilla(Sci::SCI_INSERTTEXT, uintptr_t(pos), "'");
-        else
-            m_editor->SendScintilla(Sci::SCI_DELETERANGE, static_cast<unsigned long>(pos), 1L);
-    }
-    m_editor->SendScintilla(Sci::SCI_ENDUNDOACTION);
-    const long newStart = positionAt(*m_editor, r.SelStart);
-    const long newEnd = positionAt(*m_editor, r.SelEnd);
-    // The caret stays at the end of the selection it was at.
-    if (caret < anchor)
-        m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(newEnd), newStart);
-    else
-        m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(newStart), newEnd);
     SetModified(true);
     requestParse();
 }
@@ -751,44 +604,16 @@ void TMainForm::SpeedOutdentClick() {
 }
 
 void TMainForm::EditBlockIndent(bool indent) {
-    if (!ActivePage() || m_editor->isReadOnly())
+    if (!ActivePage())
         return;
-    int first = 0, index = 0, last = 0, lastIndex = 0;
-    m_editor->getSelection(&first, &index, &last, &lastIndex);
-    if (first < 0) {
-        m_editor->getCursorPosition(&first, &index);
-        last = first;
-    } else if (last > first && lastIndex == 0) {
-        // A block selected down to the start of a line ends on the line before.
-        --last;
-    }
-    m_editor->beginUndoAction();
-    for (int line = first; line <= last; ++line) {
-        if (indent)
-            m_editor->indent(line);
-        else
-            m_editor->unindent(line);
-    }
-    m_editor->endUndoAction();
+    m_editor->BlockIndent(indent);
     requestParse();
 }
 
 void TMainForm::changeCase(int change) {
-    if (!ActivePage() || !m_editor->hasSelectedText() || m_editor->isReadOnly())
+    if (!ActivePage())
         return;
-    const long anchor = m_editor->SendScintilla(Sci::SCI_GETANCHOR);
-    const long caret = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    const long start = std::min(anchor, caret);
-    const long end = std::max(anchor, caret);
-    const std::string before = textRange(*m_editor, start, end);
-    const std::string after = ChangeCase(before, TCaseChange(change));
-    if (after != before) {
-        // Same length (only ASCII letters change): the selection stays as it was.
-        m_editor->SendScintilla(Sci::SCI_SETTARGETSTART, start);
-        m_editor->SendScintilla(Sci::SCI_SETTARGETEND, end);
-        m_editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(after.size()), after.c_str());
-        m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
-    }
+    m_editor->ChangeCaseOfSelection(TCaseChange(change));
     requestParse();
 }
 
@@ -828,13 +653,7 @@ TFindDialog& TMainForm::ReplaceDialog() {
 }
 
 QString TMainForm::wordAtCaret(bool select) {
-    const auto [start, end] =
-        wordRangeAt(*m_editor, m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS));
-    if (end <= start)
-        return {};
-    if (select)
-        m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(start), end);
-    return QString::fromStdString(textRange(*m_editor, start, end));
+    return m_editor->WordAtCaret(select);
 }
 
 void TMainForm::SearchFindClick() {
@@ -883,14 +702,8 @@ void TMainForm::ReplaceDialogFind() {
 
 void TMainForm::ReplaceDialogReplace() {
     const TFindDialog& dlg = ReplaceDialog();
-    if (m_editor->hasSelectedText() && !m_editor->isReadOnly()) {
-        const long start = m_editor->SendScintilla(Sci::SCI_GETSELECTIONSTART);
-        m_editor->replaceSelectedText(dlg.ReplaceText());
-        // Searching up goes on before the replacement, not into it.
-        if (!dlg.Down())
-            m_editor->SendScintilla(Sci::SCI_GOTOPOS, start);
+    if (m_editor->ReplaceSelection(dlg.ReplaceText(), dlg.Down()))
         SetModified(true);
-    }
     SearchText(dlg.FindText(), dlg.WholeWord(), dlg.MatchCase(), dlg.Down());
     requestParse();
 }
@@ -906,77 +719,15 @@ void TMainForm::ReplaceDialogReplaceAll() {
 bool TMainForm::SearchText(const QString& text, bool wholeWord, bool matchCase, bool down) {
     if (text.isEmpty())
         return false;
-    const QByteArray what = text.toUtf8();
-    const long flags =
-        (wholeWord ? Sci::SCFIND_WHOLEWORD : 0) | (matchCase ? Sci::SCFIND_MATCHCASE : 0);
-    auto findFrom = [&](long from) {
-        const long length = m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-        m_editor->SendScintilla(Sci::SCI_SETSEARCHFLAGS, flags);
-        m_editor->SendScintilla(Sci::SCI_SETTARGETSTART, from);
-        m_editor->SendScintilla(Sci::SCI_SETTARGETEND, down ? length : 0L);
-        const long pos =
-            m_editor->SendScintilla(Sci::SCI_SEARCHINTARGET, uintptr_t(what.size()), what.data());
-        if (pos < 0)
-            return false;
-        const long end = m_editor->SendScintilla(Sci::SCI_GETTARGETEND);
-        // The caret goes to the end the search moves on from.
-        if (down)
-            m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(pos), end);
-        else
-            m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(end), pos);
+    if (m_editor->Search(text, {wholeWord, matchCase, down}))
         return true;
-    };
-    const long anchor = m_editor->SendScintilla(Sci::SCI_GETANCHOR);
-    const long caret = m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
-    // From the caret, past a selected match rather than into it again.
-    if (findFrom(down ? std::max(anchor, caret) : std::min(anchor, caret)))
-        return true;
-    const int top = m_editor->firstVisibleLine();
-    // Once more over the whole text: from its start, or upwards from its very end (the last
-    // line's start would miss what stands on the last line).
-    if (findFrom(down ? 0L : m_editor->SendScintilla(Sci::SCI_GETLENGTH)))
-        return true;
-    m_editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
-    m_editor->setFirstVisibleLine(top);
     ShowMessageDialog("Search string '" + text + "' not found", TMsgDlgType::Information, mbOK);
     return false;
 }
 
 int TMainForm::ReplaceAllText(const QString& text, const QString& replacement, bool wholeWord,
                               bool matchCase, bool down) {
-    if (text.isEmpty() || m_editor->isReadOnly())
-        return 0;
-    const QByteArray what = text.toUtf8();
-    const QByteArray with = replacement.toUtf8();
-    const long flags =
-        (wholeWord ? Sci::SCFIND_WHOLEWORD : 0) | (matchCase ? Sci::SCFIND_MATCHCASE : 0);
-    const TTextPoint caret = pointAt(*m_editor, m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS));
-    const int top = m_editor->firstVisibleLine();
-    int count = 0;
-    m_editor->SendScintilla(Sci::SCI_BEGINUNDOACTION);
-    m_editor->SendScintilla(Sci::SCI_SETSEARCHFLAGS, flags);
-    long from = down ? 0 : m_editor->SendScintilla(Sci::SCI_GETLENGTH);
-    for (;;) {
-        m_editor->SendScintilla(Sci::SCI_SETTARGETSTART, from);
-        m_editor->SendScintilla(Sci::SCI_SETTARGETEND,
-                                down ? m_editor->SendScintilla(Sci::SCI_GETLENGTH) : 0L);
-        const long pos =
-            m_editor->SendScintilla(Sci::SCI_SEARCHINTARGET, uintptr_t(what.size()), what.data());
-        if (pos < 0)
-            break;
-        const long replaced =
-            m_editor->SendScintilla(Sci::SCI_REPLACETARGET, uintptr_t(with.size()), with.data());
-        ++count;
-        // Never into the replacement itself: it may hold the search text again.
-        from = down ? pos + replaced : pos;
-        if (!down && from == 0)
-            break;
-    }
-    m_editor->SendScintilla(Sci::SCI_ENDUNDOACTION);
-    // The caret goes back to its line and column, as far as they still exist.
-    m_editor->SendScintilla(Sci::SCI_GOTOPOS, positionAt(*m_editor, caret));
-    m_editor->setFirstVisibleLine(top);
-    return count;
+    return m_editor->ReplaceAll(text, replacement, {wholeWord, matchCase, down});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1005,90 +756,38 @@ void TMainForm::LineColorsClear() {
 }
 
 void TMainForm::RepaintLineColors() {
-    // Everything painted before goes, also what another page left in this document.
-    for (int marker : kLineBackMarkers)
-        m_editor->markerDeleteAll(marker);
-    m_editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, kLineTextIndicator);
-    m_editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0L,
-                            m_editor->SendScintilla(Sci::SCI_GETLENGTH));
-    m_edit->LineColorsPainted = false;
-
-    const TFileItem* page = nullptr;
-    if (m_shownPage && m_activeIndex >= 0 && m_shownPage == m_pages[size_t(m_activeIndex)].get())
-        page = m_shownPage->Item.get();
+    const TFileItem* page = m_shownPage && m_shownPage == ActivePage() ? m_shownPage : nullptr;
     THighlightedLine highlight;
     if (m_compile) {
         highlight.Line = m_compile->HighlightLine;
         highlight.BackColor = toColorRef(m_compile->HighlightBackground);
         highlight.TextColor = toColorRef(m_compile->HighlightText);
     }
-    const std::vector<TLineColor> painted =
-        PaintedLineColors(page ? &page->LineColors : nullptr, highlight);
-    const int lines = m_editor->lines();
-    std::vector<TColorRef> pool; // the background colour of each marker in use
-    for (const TLineColor& c : painted) {
-        if (c.Line > lines)
-            break;
-        auto it = std::find(pool.begin(), pool.end(), c.BackColor);
-        size_t slot = size_t(it - pool.begin());
-        if (it == pool.end()) {
-            if (pool.size() < std::size(kLineBackMarkers)) {
-                pool.push_back(c.BackColor);
-                const int marker = kLineBackMarkers[slot];
-                m_editor->markerDefine(QsciScintilla::Background, marker);
-                m_editor->setMarkerBackgroundColor(toQColor(c.BackColor), marker);
-            } else {
-                slot = nearestColour(pool, c.BackColor);
-            }
-        }
-        m_editor->markerAdd(c.Line - 1, kLineBackMarkers[slot]);
-        const long start = m_editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, long(c.Line - 1));
-        const long end = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, long(c.Line - 1));
-        m_editor->SendScintilla(Sci::SCI_SETINDICATORVALUE,
-                                long(c.TextColor & Sci::SC_INDICVALUEMASK) | Sci::SC_INDICVALUEBIT);
-        m_editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(start),
-                                end - start);
-        m_edit->LineColorsPainted = true;
-    }
+    m_editor->PaintLineColors(PaintedLineColors(page ? &page->LineColors : nullptr, highlight));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Bookmarks.
 
 void TMainForm::ToggleBookmark(int n) {
-    const TFileItem* page = ActivePage();
-    if (n < 0 || n >= kBookmarkCount || !page)
+    TFileItem* page = ActivePage();
+    if (n < 0 || n >= TEditor::kBookmarkCount || !page)
         return;
-    int line = 0, index = 0;
-    m_editor->getCursorPosition(&line, &index);
-    if (m_editor->markersAtLine(line) & (1u << n)) {
-        m_editor->markerDelete(line, n);
-        return;
-    }
-    m_editor->markerDeleteAll(n);
-    m_editor->markerAdd(line, n);
-    auto& columns = m_edit->BookmarkColumns[page];
-    columns[size_t(n)] = pointAt(*m_editor, m_editor->SendScintilla(Sci::SCI_GETCURRENTPOS)).Column;
+    // The document keeps the bookmark's line; the page keeps its column.
+    const int column = m_editor->ToggleBookmark(n);
+    if (column > 0)
+        page->BookmarkColumns[size_t(n)] = column;
 }
 
 void TMainForm::GotoBookmark(int n) {
     const TFileItem* page = ActivePage();
-    if (n < 0 || n >= kBookmarkCount || !page)
+    if (n < 0 || n >= TEditor::kBookmarkCount || !page)
         return;
-    const int line = m_editor->markerFindNext(0, 1u << n);
-    if (line < 0)
-        return;
-    int column = 1;
-    if (auto it = m_edit->BookmarkColumns.find(page); it != m_edit->BookmarkColumns.end())
-        column = std::max(it->second[size_t(n)], 1);
-    m_editor->SendScintilla(Sci::SCI_GOTOPOS, positionAt(*m_editor, {line + 1, column}));
+    m_editor->GotoBookmark(n, page->BookmarkColumns[size_t(n)]);
 }
 
 int TMainForm::BookmarkLine(int n) const {
-    if (n < 0 || n >= kBookmarkCount)
-        return 0;
-    const int line = m_editor->markerFindNext(0, 1u << n);
-    return line < 0 ? 0 : line + 1;
+    return m_editor->BookmarkLine(n);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1111,12 +810,7 @@ void TMainForm::hideHintWhenMoved() {
 }
 
 bool TMainForm::editorLineVisible(int line) const {
-    const long first = m_editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE);
-    const long onScreen = m_editor->SendScintilla(Sci::SCI_LINESONSCREEN);
-    const long shown =
-        m_editor->SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
-    return m_editor->SendScintilla(Sci::SCI_GETLINEVISIBLE, static_cast<unsigned long>(line)) &&
-           shown >= first && shown < first + std::max(1L, onScreen);
+    return m_editor->LineOnScreen(line);
 }
 
 bool TMainForm::paramHintWord(QString& keyword, long& start, int& line) const {
@@ -1130,7 +824,7 @@ bool TMainForm::paramHintWord(QString& keyword, long& start, int& line) const {
         if (before == ' ' || before == '\t')
             at = pos - 1;
     }
-    const auto [wordStart, end] = wordRangeAt(*m_editor, at);
+    const auto [wordStart, end] = m_editor->WordRangeAt(at);
     start = wordStart;
     if (end <= start)
         return false;
@@ -1146,7 +840,7 @@ bool TMainForm::paramHintWord(QString& keyword, long& start, int& line) const {
         style >= TTorvexLexer::kVariantBase ? (style - TTorvexLexer::kVariantBase) / 3 : style;
     if (kind == SymKind::String || kind == SymKind::Comment)
         return false;
-    keyword = QString::fromStdString(plat::toLowerAscii(textRange(*m_editor, start, end)));
+    keyword = QString::fromStdString(plat::toLowerAscii(m_editor->TextRange(start, end)));
     return true;
 }
 

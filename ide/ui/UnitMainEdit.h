@@ -1,20 +1,17 @@
 #pragma once
 // The main window's editing commands: the find and replace dialogs, and what the window keeps
-// for the Edit commands (the pop-up menu, the line colours painted, the bookmarks' columns).
+// for the Edit commands (the dialogs, the pop-up menu, the clipboard's state).
 
 #include <QDialog>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
 class QCheckBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class TFileItem;
 
 /// The modeless find dialog, and with a replacement text the replace dialog. It only holds the
 /// search settings and reports its buttons; the window searches.
@@ -66,8 +63,4 @@ struct TMainEditState {
     QMenu* EditorMenu = nullptr;
     /// Whether the clipboard holds text (asking the clipboard can wait on another program).
     bool ClipboardHasText = false;
-    /// The editor's document shows special line colours (they are repainted after edits).
-    bool LineColorsPainted = false;
-    /// The column (1-based, in characters) each bookmark of a page was set at.
-    std::unordered_map<const TFileItem*, std::array<int, 10>> BookmarkColumns;
 };

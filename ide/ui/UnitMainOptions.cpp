@@ -18,11 +18,6 @@
 #include <Qsci/qsciscintilla.h>
 
 TEditorOptions& TMainForm::EditorOptions() const {
-    if (!m_env.EditorOptions) {
-        // Windows built without the start-up sequence (tests) read the settings on first use.
-        m_env.EditorOptions = std::make_unique<TEditorOptions>();
-        m_env.EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
-    }
     return *m_env.EditorOptions;
 }
 

@@ -1,26 +1,43 @@
 #pragma once
-// A page as the main window holds it: the page record and the editor document that keeps the
-// page's text and undo history while another page is shown in the one editor.
+// The pages' editing documents: each page's text lives in an editor document of its own, with
+// its undo history and save point, and nowhere else. The one editor shows the active page's
+// document; a hidden view of the same editor library reaches the documents of the pages that
+// are not shown (to read, load or replace their text).
 
-#include "cFileItem.h"
-#include "cSymDatabase.h"
+#include "cPageText.h"
 
 #include <Qsci/qscidocument.h>
 #include <memory>
 
-struct TPageDocument {
-    TPageDocument() = default;
-    TPageDocument(const TPageDocument&) = delete;
-    TPageDocument& operator=(const TPageDocument&) = delete;
-    /// The database must not keep pointing at the names of a page that is gone, however the
-    /// page goes (closed, or with the window).
-    ~TPageDocument() {
-        if (SymDatabase().DocumentSymbols == &Item->Symbols)
-            SymDatabase().DocumentSymbols = nullptr;
-    }
+class QsciScintilla;
+class TEditorText;
 
-    std::unique_ptr<TFileItem> Item = std::make_unique<TFileItem>();
-    QsciDocument Document;
-    /// The document has never been shown: its text is set from Item->Lines without an undo step.
-    bool Fresh = true;
+class TPageDocuments {
+public:
+    /// editor: the editor that shows the active page; it outlives this object.
+    explicit TPageDocuments(QsciScintilla& editor);
+    ~TPageDocuments();
+    TPageDocuments(const TPageDocuments&) = delete;
+    TPageDocuments& operator=(const TPageDocuments&) = delete;
+
+    /// A new, empty page text living in a document of its own.
+    std::unique_ptr<TPageText> Create();
+    /// Shows the text's document in the editor; nullptr shows an empty document. text must be
+    /// one that Create made (or null).
+    void Show(TPageText* text);
+    /// The text whose document the editor shows (null: none).
+    TPageText* Shown() const;
+
+private:
+    friend class TEditorText;
+    /// A view showing the text's document: the editor when it shows it, else the hidden view.
+    QsciScintilla& viewOf(TEditorText& text);
+    void forget(TEditorText& text);
+
+    QsciScintilla& m_editor;
+    std::unique_ptr<QsciScintilla> m_hidden;
+    QsciDocument m_empty;       ///< what the editor shows while no page is shown
+    QsciDocument m_hiddenEmpty; ///< what the hidden view holds when it lets go of a document
+    TEditorText* m_inEditor = nullptr;
+    TEditorText* m_inHidden = nullptr;
 };

@@ -55,9 +55,8 @@ struct MainWindow {
     ~MainWindow() {
         main->ExplorerLink()->Close();
         // Typed text is not saved: the pages close without asking.
-        main->Editor()->setModified(false);
         for (int i = main->PageCount() - 1; i >= 0; --i)
-            main->PageAt(i)->Modified = false;
+            main->PageAt(i)->Text().SetUnmodified();
         main->close();
         main.reset();
         SetMessageDialogHandler(nullptr);

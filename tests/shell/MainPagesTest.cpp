@@ -85,15 +85,6 @@ struct Prompts {
     ~Prompts() { failOnMessageBoxes(); }
 };
 
-/// Counts failed writes (which would open a help page).
-struct WriteErrors {
-    int calls = 0;
-    WriteErrors() {
-        TFileItem::SetWriteErrorHandler([this](const TFileItem&, const std::string&) { ++calls; });
-    }
-    ~WriteErrors() { TFileItem::SetWriteErrorHandler({}); }
-};
-
 /// Makes writes of more than `limit` bytes fail, also for root, while alive.
 struct FileSizeLimit {
     rlimit old{};
@@ -350,7 +341,7 @@ TEST_F(Pages, FilesOpenAtShutdownAreReopened) {
     {
         TSettingsStore::ResetCurrentUser();
         TEnvironment env;
-        env.EditorOptions = std::make_unique<TEditorOptions>();
+        env.EditorOptions->SetDefaults();
         env.EditorOptions->OpenLastFile = false;
         auto m = start(env);
         EXPECT_EQ(m->PageCount(), 1);
@@ -437,12 +428,11 @@ TEST_F(Pages, AFailedSaveKeepsThePageModifiedAndOpen) {
     m->OpenFile(QString::fromStdString(a));
     typeText(*m, std::string(20000, 'x') + "\r\n");
     Prompts prompts;
-    WriteErrors errors;
     {
         FileSizeLimit limit(4096); // binds root too: the write itself fails
         EXPECT_FALSE(m->DoFileSave(m->ActivePage()));
     }
-    EXPECT_EQ(errors.calls, 1); // the help topic about file permissions
+    // Said once, by the window.
     ASSERT_EQ(prompts.texts.size(), 1);
     EXPECT_EQ(prompts.kinds[0], TMsgDlgType::Error);
     EXPECT_TRUE(prompts.texts[0].startsWith(QString::fromStdString("Unable to save " + a)));
@@ -642,7 +632,7 @@ TEST_F(Pages, DroppedFilesAndThePageHistory) {
 
 TEST_F(Pages, TheEditorFollowsTheOptions) {
     TEnvironment env;
-    env.EditorOptions = std::make_unique<TEditorOptions>();
+    env.EditorOptions->SetDefaults();
     env.EditorOptions->TabWidth = 7;
     env.EditorOptions->SpaceToTab = false;
     env.EditorOptions->ShowRightGutter = true;

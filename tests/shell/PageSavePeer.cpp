@@ -21,11 +21,13 @@ int main(int argc, char** argv) {
         return 2;
     const std::string texts[2] = {bigText('a'), bigText('b')};
     TFileItem page;
-    page.LoadFromFile(argv[1]);
+    std::string err;
+    if (!page.LoadFromFile(argv[1], &err))
+        return 1;
     for (unsigned i = 0;; ++i) {
-        page.Lines = texts[i % 2];
-        page.Modified = true;
-        if (!page.SaveToFile())
+        page.Text().Replace(texts[i % 2]);
+        page.Text().ClearUndo();
+        if (!page.SaveToFile(&err))
             return 1;
         // One line per finished save: the test knows which text is on disk.
         std::printf("%u\n", i);

@@ -22,15 +22,6 @@ using testing_support::testDataDir;
 
 namespace {
 
-/// Counts the calls of the write-error handler (which would open a help page) while alive.
-struct WriteErrorCounter {
-    int calls = 0;
-    WriteErrorCounter() {
-        TFileItem::SetWriteErrorHandler([this](const TFileItem&, const std::string&) { ++calls; });
-    }
-    ~WriteErrorCounter() { TFileItem::SetWriteErrorHandler({}); }
-};
-
 /// Makes every write of more than `limit` bytes fail, also for root, while alive.
 struct FileSizeLimit {
     rlimit old{};
@@ -226,17 +217,17 @@ TEST(FileItem, LoadAndSaveKeepBytesAndEncoding) {
         std::string f = t.write("prog.bas", bytes);
         chmod(f.c_str(), 0640);
         TFileItem page;
-        page.LoadFromFile(f);
+        ASSERT_TRUE(page.LoadFromFile(f, nullptr));
         EXPECT_EQ(page.FileName, f);
         EXPECT_EQ(page.FilePath, t.path() + "/");
         EXPECT_EQ(page.FileExt, ".bas");
         EXPECT_EQ(page.ShortName, "prog.bas");
-        EXPECT_FALSE(page.Modified);
+        EXPECT_FALSE(page.Modified());
         EXPECT_GT(page.LastWriteTime, 0);
         EXPECT_EQ(page.LastWriteTime, *plat::fileModTime(f));
-        page.Modified = true;
-        ASSERT_TRUE(page.SaveToFile());
-        EXPECT_FALSE(page.Modified);
+        static_cast<TBytesText&>(page.Text()).SetModified();
+        ASSERT_TRUE(page.SaveToFile(nullptr));
+        EXPECT_FALSE(page.Modified());
         EXPECT_EQ(slurp(f), bytes);
         struct stat st {};
         stat(f.c_str(), &st);
@@ -245,33 +236,30 @@ TEST(FileItem, LoadAndSaveKeepBytesAndEncoding) {
     // Latin-1 text edited in the editor (UTF-8) is written back as Latin-1.
     std::string f = t.write("l.bas", latin);
     TFileItem page;
-    page.LoadFromFile(f);
+    ASSERT_TRUE(page.LoadFromFile(f, nullptr));
     EXPECT_EQ(page.Encoding, TTextEncoding::Latin1);
-    page.Lines += "' \xC3\xBC\r\n";
-    ASSERT_TRUE(page.SaveToFile());
+    page.Text().Replace(page.Text().Copy() + "' \xC3\xBC\r\n");
+    ASSERT_TRUE(page.SaveToFile(nullptr));
     EXPECT_EQ(slurp(f), latin + "' \xFC\r\n");
 }
 
 TEST(FileItem, MissingFilesAndUntitledPages) {
     TempDir t;
     TFileItem page;
-    page.LoadFromFile(t.file("new.bas"));
-    EXPECT_EQ(page.Lines, "");
+    ASSERT_TRUE(page.LoadFromFile(t.file("new.bas"), nullptr));
+    EXPECT_EQ(page.Text().View(), "");
     EXPECT_EQ(page.LastWriteTime, 0);
     EXPECT_FALSE(page.ChangedOnDisk());
     TFileItem untitled;
-    untitled.LoadFromFile("Untitled.bas");
+    ASSERT_TRUE(untitled.LoadFromFile("Untitled.bas", nullptr));
     EXPECT_EQ(untitled.ShortName, "Untitled.bas");
     EXPECT_EQ(untitled.FilePath, "");
     EXPECT_FALSE(untitled.HasErrorFile());
     // An untitled page has no file to write to.
-    WriteErrorCounter errors;
-    untitled.Lines = "x";
-    untitled.Modified = true;
+    untitled.Text().Replace("x");
     std::string err;
     EXPECT_FALSE(untitled.SaveToFile(&err));
-    EXPECT_TRUE(untitled.Modified);
-    EXPECT_EQ(errors.calls, 1);
+    EXPECT_TRUE(untitled.Modified());
     EXPECT_FALSE(err.empty());
 }
 
@@ -280,42 +268,40 @@ TEST(FileItem, AFailedWriteKeepsTheFileAndTheModifiedFlag) {
     const std::string old = "old text\r\n";
     std::string f = t.write("prog.bas", old);
     TFileItem page;
-    page.LoadFromFile(f);
-    page.Lines = std::string(100000, 'x');
-    page.Modified = true;
-    WriteErrorCounter errors;
+    ASSERT_TRUE(page.LoadFromFile(f, nullptr));
+    page.Text().Replace(std::string(100000, 'x'));
     {
         FileSizeLimit limit(4096); // binds root as well
         std::string err;
         EXPECT_FALSE(page.SaveToFile(&err));
         EXPECT_FALSE(err.empty());
     }
-    EXPECT_TRUE(page.Modified);
-    EXPECT_EQ(errors.calls, 1);
+    EXPECT_TRUE(page.Modified());
     EXPECT_EQ(slurp(f), old);
     EXPECT_EQ(plat::listDir(t.path()).size(), 1u); // no temporary file left behind
 
     // Save as a path below a file: fails, and the page keeps its name.
     std::string blocker = t.write("plain.txt", "x");
-    EXPECT_FALSE(page.SaveAs(blocker + "/new.bas"));
+    std::string err;
+    EXPECT_FALSE(page.SaveAs(blocker + "/new.bas", &err));
+    EXPECT_FALSE(err.empty());
     EXPECT_EQ(page.FileName, f);
     EXPECT_EQ(page.ShortName, "prog.bas");
-    EXPECT_TRUE(page.Modified);
-    EXPECT_EQ(errors.calls, 2);
+    EXPECT_TRUE(page.Modified());
     EXPECT_FALSE(page.ChangedOnDisk());
 
     if (geteuid() != 0) {
         // A folder the user may not write to.
         chmod(t.path().c_str(), 0555);
-        EXPECT_FALSE(page.SaveToFile());
+        EXPECT_FALSE(page.SaveToFile(nullptr));
         chmod(t.path().c_str(), 0755);
         EXPECT_EQ(slurp(f), old);
-        EXPECT_TRUE(page.Modified);
+        EXPECT_TRUE(page.Modified());
     }
 
-    ASSERT_TRUE(page.SaveAs(t.file("other.bas")));
+    ASSERT_TRUE(page.SaveAs(t.file("other.bas"), nullptr));
     EXPECT_EQ(page.ShortName, "other.bas");
-    EXPECT_FALSE(page.Modified);
+    EXPECT_FALSE(page.Modified());
     EXPECT_EQ(slurp(t.file("other.bas")).size(), 100000u);
 }
 
@@ -323,7 +309,7 @@ TEST(FileItem, ChangesOnDiskAndResultsFiles) {
     TempDir t;
     std::string f = t.write("prog.bas", "a\r\n");
     TFileItem page;
-    page.LoadFromFile(f);
+    ASSERT_TRUE(page.LoadFromFile(f, nullptr));
     EXPECT_FALSE(page.ChangedOnDisk());
     ASSERT_TRUE(plat::writeFile(f, "ab\r\n")); // rewritten in place, maybe within one clock tick
     EXPECT_TRUE(page.ChangedOnDisk());
@@ -331,12 +317,16 @@ TEST(FileItem, ChangesOnDiskAndResultsFiles) {
     EXPECT_FALSE(page.ChangedOnDisk());
     ASSERT_TRUE(plat::writeFileAtomic(f, "xy\r\n")); // replaced by another program
     EXPECT_TRUE(page.ChangedOnDisk());
-    page.LoadFromFile(f);
-    EXPECT_EQ(page.Lines, "xy\r\n");
+    ASSERT_TRUE(page.Reload(nullptr));
+    EXPECT_EQ(page.Text().View(), "xy\r\n");
+    EXPECT_FALSE(page.Modified());
     EXPECT_FALSE(page.ChangedOnDisk());
+    // The reload is one step to undo.
+    ASSERT_TRUE(static_cast<TBytesText&>(page.Text()).Undo());
+    EXPECT_EQ(page.Text().View(), "a\r\n");
     // Our own save is not a change made by somebody else.
-    page.Lines = "z\r\n";
-    ASSERT_TRUE(page.SaveToFile());
+    page.Text().Replace("z\r\n");
+    ASSERT_TRUE(page.SaveToFile(nullptr));
     EXPECT_FALSE(page.ChangedOnDisk());
     plat::removeFile(f);
     EXPECT_FALSE(page.ChangedOnDisk()); // a deleted file is no change to reload
@@ -406,7 +396,7 @@ void fillPage(TFileItem& page) {
 
 TEST(FileItem, PageInformationFilesMatchTheGoldenFiles) {
     TFileItem page;
-    page.LoadFromFile("/w/blink.bas");
+    page.NewFile("/w/blink.bas");
     fillPage(page);
     TIniFile fresh;
     WritePageInfo(fresh, page);
@@ -434,7 +424,7 @@ TEST(FileItem, PageInformationIsWrittenOnlyForCompiledFiles) {
     TempDir t;
     std::string f = t.write("blink.bas", "x\r\n");
     TFileItem page;
-    page.LoadFromFile(f);
+    ASSERT_TRUE(page.LoadFromFile(f, nullptr));
     fillPage(page);
     page.StatusMessage = "two\r\nlines";
     EXPECT_TRUE(page.WritePageInfo());
@@ -443,7 +433,7 @@ TEST(FileItem, PageInformationIsWrittenOnlyForCompiledFiles) {
     EXPECT_TRUE(page.WritePageInfo());
     ASSERT_TRUE(plat::fileExists(t.file("blink.zni")));
     TFileItem back;
-    back.LoadFromFile(f);
+    ASSERT_TRUE(back.LoadFromFile(f, nullptr));
     back.ReadPageInfo();
     EXPECT_EQ(back.CaretY, 12);
     EXPECT_EQ(back.StatusMessage, "two  lines");
