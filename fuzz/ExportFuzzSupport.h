@@ -49,13 +49,13 @@ inline std::string_view setUp(TSynTorvex& hl, const uint8_t* data, size_t size) 
     return text;
 }
 
-/// The characters of the display text as UTF-8, each CR LF as one LF when lfOnly: Latin-1
-/// when the text is not UTF-8; control bytes but tab (and the line ends) as their signs;
-/// with htmlRules, C1 controls and noncharacters as U+FFFD.
-inline std::string expectedText(const TSynTorvex& hl, std::string_view source, bool htmlRules,
-                                bool lfOnly) {
-    const std::string display = TSynExporterTindral(hl).ExportText(source);
-    const bool utf8 = plat::isValidUtf8(display);
+/// The characters of the display text of the part of source as UTF-8: Latin-1 when the text
+/// is not UTF-8; control bytes but tab (and the line ends) as their signs; with htmlRules, C1
+/// controls and noncharacters as U+FFFD.
+inline std::string expectedText(const TSynTorvex& hl, std::string_view source,
+                                const TExportRange& range, bool htmlRules) {
+    const std::string display = TSynExporterTindral(hl).ExportRange(source, range);
+    const bool utf8 = plat::isValidUtf8(source);
     std::string out;
     auto put = [&out](uint32_t cp) {
         if (cp < 0x80) {
@@ -86,7 +86,7 @@ inline std::string expectedText(const TSynTorvex& hl, std::string_view source, b
         }
         i += len;
         if (c == '\r' && i < display.size() && display[i] == '\n') {
-            out += lfOnly ? "\n" : "\r\n";
+            out += "\r\n";
             ++i;
             continue;
         }
@@ -98,6 +98,22 @@ inline std::string expectedText(const TSynTorvex& hl, std::string_view source, b
         put(cp);
     }
     return out;
+}
+
+/// A part of the text chosen by the settings byte, with its ends on character boundaries (as
+/// the editor's selections are), and the block-comment state it starts in.
+inline TExportRange rangeOf(std::string_view text, uint8_t mode) {
+    TExportRange r;
+    r.From = text.size() * ((mode >> 5) & 7) / 8;
+    r.To = r.From + (text.size() - r.From) / 2;
+    r.Start = (mode & 0x10) ? TRangeState::BlockComment : TRangeState::Normal;
+    if (plat::isValidUtf8(text)) {
+        while (r.From > 0 && (uint8_t(text[r.From]) & 0xC0) == 0x80)
+            --r.From;
+        while (r.To > r.From && r.To < text.size() && (uint8_t(text[r.To]) & 0xC0) == 0x80)
+            --r.To;
+    }
+    return r;
 }
 
 } // namespace export_fuzz

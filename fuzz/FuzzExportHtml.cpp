@@ -1,6 +1,6 @@
-// The HTML exporter on arbitrary text: the document is valid UTF-8, the code block holds only
-// our own span tags and the five entities, spans neither nest nor stay open, and reading the
-// block back gives exactly the display text.
+// The HTML exporter on arbitrary text, whole and a part of it: the document is valid UTF-8, the
+// code block holds only our own span tags and the five entities, spans neither nest nor stay open,
+// and reading the block back gives exactly the display text.
 
 #include "ExportFuzzSupport.h"
 #include "SynExportHTML.h"
@@ -9,12 +9,12 @@
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TSynTorvex hl(&export_fuzz::database());
-    const std::string_view text = export_fuzz::setUp(hl, data, size);
+namespace {
+
+void check(const TSynTorvex& hl, std::string_view text, const TExportRange& range) {
     TSynExporterHTML ex(hl);
     ex.Title = std::string(text.substr(0, 40));
-    const std::string out = ex.ExportText(text);
+    const std::string out = ex.ExportRange(text, range);
     if (!plat::isValidUtf8(out))
         __builtin_trap();
 
@@ -75,7 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (inSpan)
         __builtin_trap();
-    if (read != export_fuzz::expectedText(hl, text, true, false))
+    if (read != export_fuzz::expectedText(hl, text, range, true))
         __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TSynTorvex hl(&export_fuzz::database());
+    const std::string_view text = export_fuzz::setUp(hl, data, size);
+    check(hl, text, {});
+    check(hl, text, export_fuzz::rangeOf(text, size ? data[0] : 0));
     return 0;
 }

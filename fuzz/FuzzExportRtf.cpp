@@ -1,6 +1,6 @@
-// The RTF exporter on arbitrary text: the document is printable ASCII with CR LF, its groups
-// balance and close only at its end, and reading the text back (escapes, tabs, paragraph
-// ends, Unicode escapes with surrogate pairs) gives exactly the display text.
+// The RTF exporter on arbitrary text, whole and a part of it: the document is printable ASCII with
+// CR LF, its groups balance and close only at its end, and reading the text back (escapes, tabs,
+// paragraph ends, Unicode escapes with surrogate pairs) gives exactly the display text.
 
 #include "ExportFuzzSupport.h"
 #include "SynExportRTF.h"
@@ -34,15 +34,11 @@ bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TSynTorvex hl(&export_fuzz::database());
-    const std::string_view text = export_fuzz::setUp(hl, data, size);
+void check(const TSynTorvex& hl, std::string_view text, const TExportRange& range) {
     TSynExporterRTF ex(hl);
     ex.Title = std::string(text.substr(0, 40));
     ex.FontName = std::string(text.substr(0, 20));
-    const std::string out = ex.ExportText(text);
+    const std::string out = ex.ExportRange(text, range);
 
     int depth = 0;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -142,7 +138,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (groups != 0 || highSurrogate)
         __builtin_trap();
-    if (read != export_fuzz::expectedText(hl, text, false, false))
+    if (read != export_fuzz::expectedText(hl, text, range, false))
         __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TSynTorvex hl(&export_fuzz::database());
+    const std::string_view text = export_fuzz::setUp(hl, data, size);
+    check(hl, text, {});
+    check(hl, text, export_fuzz::rangeOf(text, size ? data[0] : 0));
     return 0;
 }

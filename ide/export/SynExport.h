@@ -7,11 +7,22 @@
 #include "SynHighlighterTORVEX.h"
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+/// A part of a text to export: the bytes [From, To) of whole lines handed over from the start
+/// of the first, whose scan starts in the block-comment state Start (the editor's state at the
+/// end of the line before). Lines before From are only scanned; a line's end is exported when
+/// it lies inside the part.
+struct TExportRange {
+    size_t From = 0;
+    size_t To = SIZE_MAX;
+    TRangeState Start = TRangeState::Normal;
+};
 
 class TSynExporter {
 public:
@@ -26,7 +37,9 @@ public:
     const TSynTorvex& Highlighter() const { return *m_hl; }
 
     /// The export of the whole text, lines split on CR LF, LF or a lone CR.
-    virtual std::string ExportText(std::string_view text) const = 0;
+    std::string ExportText(std::string_view text) const { return ExportRange(text, {}); }
+    /// The export of a part of the text (a selection).
+    virtual std::string ExportRange(std::string_view text, const TExportRange& range) const = 0;
     /// Empty text is left alone; any other text is replaced by its export.
     virtual void ConvertLines(std::string& lines) const;
     /// Writes the export of text to path through a temporary file in the same folder and a
@@ -200,30 +213,33 @@ private:
 
 /// Calls sink.Token(attributeIndex, displayText) for each token of each line (attribute -1
 /// for a token without one) and sink.LineEnd() after each line, the last one too. A text of
-/// no bytes has no lines. The line ends themselves are not handed on.
+/// no bytes has no lines. The line ends themselves are not handed on. With a range, only the
+/// part of each token inside it is handed on, and the line ends inside it.
 template <class Sink>
-void ForEachToken(const TSynTorvex& highlighter, std::string_view text, Sink& sink) {
+void ForEachToken(const TSynTorvex& highlighter, std::string_view text, Sink& sink,
+                  const TExportRange& range = {}) {
     // A scanner of our own keeps the editor's from losing its place; it shares the database.
     TSynTorvex scanner(&highlighter.Database());
-    scanner.ResetRange();
+    scanner.SetRange(range.Start);
     TDisplayCache displays;
     int8_t attributeOfKind[256];
     for (int k = 0; k < 256; ++k)
         attributeOfKind[k] = int8_t(TSynTorvex::AttributeIndexOfKind(uint8_t(k)));
     const char* p = text.data();
     const size_t n = text.size();
+    const size_t from = range.From, to = range.To < n ? range.To : n;
     // Where the next CR and LF are; searched again only once passed, so that a text with only
     // one kind of line end is not searched to its end for the other at every line.
     size_t nextLF = 0, nextCR = 0;
     bool haveLF = false, haveCR = false;
-    auto find = [p, n](char c, size_t from) {
-        const void* hit = from < n ? std::memchr(p + from, c, n - from) : nullptr;
+    auto find = [p, n](char c, size_t at) {
+        const void* hit = at < n ? std::memchr(p + at, c, n - at) : nullptr;
         return hit ? size_t(static_cast<const char*>(hit) - p) : n;
     };
     std::string tmp;
     size_t pos = 0;
     int lineNo = 0;
-    while (pos < n) {
+    while (pos < to) {
         if (!haveLF || nextLF < pos) {
             nextLF = find('\n', pos);
             haveLF = true;
@@ -247,10 +263,18 @@ void ForEachToken(const TSynTorvex& highlighter, std::string_view text, Sink& si
                                          : scanner.GetTokenText();
             if (tokenPos + int(shown.size()) > content)
                 shown = shown.substr(0, size_t(content - tokenPos));
-            sink.Token(attributeOfKind[scanner.GetTokenKind()], shown);
+            const size_t a = pos + size_t(tokenPos), b = a + shown.size();
+            if (a >= to)
+                break;
+            if (b > from) {
+                const size_t lo = a < from ? from - a : 0;
+                const size_t hi = b > to ? to - a : shown.size();
+                sink.Token(attributeOfKind[scanner.GetTokenKind()], shown.substr(lo, hi - lo));
+            }
             scanner.Next();
         }
-        sink.LineEnd();
+        if (end >= from && (end < to || range.To == SIZE_MAX))
+            sink.LineEnd();
         pos = next;
     }
 }

@@ -150,6 +150,16 @@ struct THtmlSink {
         }
         Out.Commit(putEscaped(w, text, Dec));
     }
+    /// A part that ends inside a line leaves a character or a span open.
+    void Finish() {
+        char* w = Out.Room(7 + kSlack);
+        if (Dec.Interrupt())
+            w = PutUtf8(w, 0xFFFD);
+        if (Current >= 0)
+            w = putClose(w);
+        Current = -1;
+        Out.Commit(w);
+    }
     void LineEnd() {
         char* w = Out.Room(7 + kSlack);
         if (Dec.Interrupt())
@@ -182,7 +192,7 @@ std::string TSynExporterHTML::ClassName(std::string_view attributeName) {
     return s.empty() ? std::string("plain") : s;
 }
 
-std::string TSynExporterHTML::ExportText(std::string_view text) const {
+std::string TSynExporterHTML::ExportRange(std::string_view text, const TExportRange& range) const {
     const std::string fontName = cssFontName(FontName);
     const int fontSize = FontSize > 0 ? FontSize : 10;
     const int tabWidth = TabWidth > 0 ? TabWidth : 8;
@@ -230,7 +240,8 @@ std::string TSynExporterHTML::ExportText(std::string_view text) const {
     TOutput output(out, head.size() + text.size() * 4 + 64);
     output.Append(head);
     THtmlSink sink{output, TCharDecoder(!synexport_detail::TextIsUtf8(text)), std::move(open), -1};
-    synexport_detail::ForEachToken(*m_hl, text, sink);
+    synexport_detail::ForEachToken(*m_hl, text, sink, range);
+    sink.Finish();
     output.Append("</code></pre>\r\n</body>\r\n</html>\r\n");
     output.Finish();
     return out;

@@ -18,7 +18,7 @@ public:
     int FontSize = 10; ///< points
     int TabWidth = 8;  ///< columns per tab stop, as the editor shows tabs
 
-    std::string ExportText(std::string_view text) const override;
+    std::string ExportRange(std::string_view text, const TExportRange& range) const override;
 
     /// The style class of an attribute ("Reserved word" gives "reserved-word").
     static std::string ClassName(std::string_view attributeName);

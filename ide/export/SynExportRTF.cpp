@@ -132,6 +132,12 @@ struct TRtfSink {
         char* w = Out.Room(text.size() * kWorstPerByte + kSlack);
         Out.Commit(putEscaped(w, text, Dec));
     }
+    /// A part that ends inside a line leaves a character or a group open.
+    void Finish() {
+        if (Dec.Interrupt())
+            Out.Commit(putUnicode(Out.Room(kSlack), 0xFFFD));
+        close();
+    }
     void LineEnd() {
         if (Dec.Interrupt())
             Out.Commit(putUnicode(Out.Room(kSlack), 0xFFFD));
@@ -142,7 +148,7 @@ struct TRtfSink {
 
 } // namespace
 
-std::string TSynExporterRTF::ExportText(std::string_view text) const {
+std::string TSynExporterRTF::ExportRange(std::string_view text, const TExportRange& range) const {
     // The colour table: entry 0 is the reader's default, then each foreground in use.
     std::vector<TColorRef> colors;
     std::array<std::string, TSynTorvex::kAttributeCount> open;
@@ -190,7 +196,8 @@ std::string TSynExporterRTF::ExportText(std::string_view text) const {
     TOutput output(out, head.size() + text.size() * 2 + 64);
     output.Append(head);
     TRtfSink sink{output, TCharDecoder(!synexport_detail::TextIsUtf8(text)), std::move(open), -1};
-    synexport_detail::ForEachToken(*m_hl, text, sink);
+    synexport_detail::ForEachToken(*m_hl, text, sink, range);
+    sink.Finish();
     output.Append("}\r\n");
     output.Finish();
     return out;

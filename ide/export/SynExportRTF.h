@@ -18,5 +18,5 @@ public:
     int FontSize = 10; ///< points
     int TabWidth = 8;  ///< columns per tab stop
 
-    std::string ExportText(std::string_view text) const override;
+    std::string ExportRange(std::string_view text, const TExportRange& range) const override;
 };

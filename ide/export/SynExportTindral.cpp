@@ -10,11 +10,12 @@ struct TDisplaySink {
 
 } // namespace
 
-std::string TSynExporterTindral::ExportText(std::string_view text) const {
+std::string TSynExporterTindral::ExportRange(std::string_view text,
+                                             const TExportRange& range) const {
     std::string out;
     out.reserve(text.size() + text.size() / 16 + 2);
     TDisplaySink sink{out};
-    synexport_detail::ForEachToken(*m_hl, text, sink);
+    synexport_detail::ForEachToken(*m_hl, text, sink, range);
     return out;
 }
 

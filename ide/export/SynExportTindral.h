@@ -10,8 +10,9 @@ class TSynExporterTindral : public TSynExporter {
 public:
     using TSynExporter::TSynExporter;
 
-    /// Every line, the last one too, followed by CR LF; no bytes for empty text.
-    std::string ExportText(std::string_view text) const override;
+    /// Every line of the part, the last one too when its end is in the part, followed by CR
+    /// LF (ExportText: every line); no bytes for empty text.
+    std::string ExportRange(std::string_view text, const TExportRange& range) const override;
     /// The lines of the text in their display spelling, each ending with CR LF except that a
     /// text whose last line had no line end keeps it without one (that end is a line of its
     /// own in the editor). Empty text stays empty.

@@ -137,6 +137,47 @@ TEST(ExportTindral, FollowsTheBoundHighlightersDatabaseAtEachExport) {
     EXPECT_EQ("tblrd*+\r\n", ex.ExportText("TBLRD*+"));
 }
 
+// ---- a part of a text (a selection) ----
+
+TEST(ExportRange, ThePartOnlyScannedFromItsLinesStartInTheEditorsState) {
+    TExportFixture f;
+    f.db.SymbolFormat = 3;
+    // The lines of a selection that starts at "b", inside a block comment opened on the line
+    // before, and ends in "print d".
+    const std::string lines = "print b *) print c\r\nprint d";
+    struct Case {
+        size_t from, to;
+        TRangeState start;
+        std::string display;
+    };
+    const std::vector<Case> cases = {
+        {6, 22, TRangeState::BlockComment, "b *) PRINT c\r\nPR"},
+        // A part that ends at a line's end does not take the line end; one that ends after
+        // it does.
+        {6, 18, TRangeState::BlockComment, "b *) PRINT c"},
+        {6, 20, TRangeState::BlockComment, "b *) PRINT c\r\n"},
+        {0, 5, TRangeState::Normal, "PRINT"},
+        {0, 5, TRangeState::BlockComment, "print"},
+        {20, 27, TRangeState::Normal, "PRINT d"},
+        {3, 3, TRangeState::Normal, ""},
+    };
+    TSynExporterTindral tindral(f.hl);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.display, tindral.ExportRange(lines, {c.from, c.to, c.start}))
+            << c.from << ".." << c.to;
+
+    TSynExporterHTML html(f.hl);
+    EXPECT_NE(std::string::npos, html.ExportRange(lines, {6, 22, TRangeState::BlockComment})
+                                     .find("<pre><code><span class=\"comment\">b *)</span> <span "
+                                           "class=\"reserved-word\">PRINT</span> c\r\n<span "
+                                           "class=\"reserved-word\">PR</span></code></pre>"));
+    TSynExporterRTF rtf(f.hl);
+    const std::string r = rtf.ExportRange(lines, {6, 22, TRangeState::BlockComment});
+    EXPECT_NE(std::string::npos,
+              r.find("\\fs20\r\n{\\cf1\\i b *)} {\\b PRINT} c\\par\r\n{\\b PR}}\r\n"))
+        << r;
+}
+
 // ---- HTML ----
 
 TEST(ExportHtml, DocumentFrameTitleAndFont) {

@@ -8,7 +8,7 @@ TEST(Help, EveryTopicTheProgramOpensIsInstalled) {
     const std::string help = testing_support::binDir() + "/help";
     for (const char* topic : {"index.htm", "ide_FilePermission.htm", "ide_TabGeneral.htm",
                               "ide_TabHighlighter.htm", "ide_TabHeader.htm",
-                              "ide_TabOnlineUpdate.htm"})
+                              "ide_TabOnlineUpdate.htm", "ide_PrintPreview.htm"})
         EXPECT_TRUE(plat::fileExists(HelpTopicPath(help, topic))) << topic;
 }
 
