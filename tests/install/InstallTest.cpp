@@ -6,12 +6,20 @@
 #include "Folders.h"
 #include "MessageLayer.h"
 #include "Process.h"
+#include "QtTestSupport.h"
 #include "SettingsStore.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
+#include "TorvexApplication.h"
 #include "TorvexInstallLayout.h"
+#include "UnitMain.h"
 #include "cCompiler.h"
 #include "cCompilerResults.h"
+#include "cSymDatabase.h"
+
+#include <QApplication>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -200,6 +208,42 @@ TEST(InstalledTree, TheEnvironmentFindsTheBundledCompilerOrTheSystemWideOne) {
         EXPECT_EQ(compiler.CompilerPath, other.path());
         unsetenv("TORVEX_COMPILER_CONF");
     }
+    plat::setAppFolderOverride("");
+}
+
+TEST(InstalledTree, F9InTheInstalledEnvironmentBuildsASampleWithTheBundledCompiler) {
+    InstalledTree tree;
+    // The environment as the installed program: nothing configured, its folder the installed
+    // program folder.
+    plat::setAppFolderOverride(tree.programFolder());
+    plat::removeFile(TSettingsStore::CurrentUser().FileName());
+    TSettingsStore::ResetCurrentUser();
+    TempDir work;
+    const std::string source = work.file("counter.bas");
+    ASSERT_TRUE(plat::copyFile(tree.dataFolder() + "/samples/counter.bas", source, false));
+    testing_support::qtApp();
+    {
+        TEnvironment env;
+        TMainForm main(env);
+        main.show();
+        main.activateWindow();
+        QApplication::setActiveWindow(&main);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        main.OpenFile(QString::fromStdString(source));
+        // The outline of the page tells the project file that the source names its device.
+        ASSERT_TRUE(testing_support::waitFor(
+            []() -> bool { return SymDatabase().SourceDeclaresDevice; }, 60000));
+        QTest::keyClick(main.Editor(), Qt::Key_F9);
+        EXPECT_TRUE(testing_support::waitFor(
+            [&] { return !main.Compiling() && plat::fileExists(work.file("counter.tde")); },
+            240000));
+        EXPECT_TRUE(main.StatusText().startsWith("Success"))
+            << main.StatusText().toStdString() << "\n"
+            << slurp(work.file("counter.tde"));
+        EXPECT_TRUE(plat::fileExists(work.file("counter.hex")));
+        EXPECT_EQ(env.Compiler->CompilerPath, tree.programFolder());
+    }
+    TSettingsStore::ResetCurrentUser();
     plat::setAppFolderOverride("");
 }
 
