@@ -249,6 +249,10 @@ TEST(InstalledTree, F9InTheInstalledEnvironmentBuildsASampleWithTheBundledCompil
 
 TEST(InstalledTree, FirstStartOfANewUserCopiesTheSharedFilesOfTheInstallation) {
     InstalledTree tree;
+    // A plug-in's definition as an installed plug-in leaves it for every user.
+    const std::string definition = "[plug-in definition]";
+    ASSERT_TRUE(plat::createDirs(tree.dataFolder() + "/Plugin/Sample"));
+    ASSERT_TRUE(plat::writeFile(tree.dataFolder() + "/Plugin/Sample/sample.znp", definition));
     TempDir user("user");
     const std::string home = user.file("home");
     plat::createDirs(home);
@@ -273,10 +277,12 @@ TEST(InstalledTree, FirstStartOfANewUserCopiesTheSharedFilesOfTheInstallation) {
     }
     EXPECT_EQ(ide.exitCode(), 0);
 
-    // The first-run copy brought the installation's samples into the user's documents.
+    // The first-run copy brought the installation's samples into the user's documents and its
+    // plug-ins into the user's plug-in folder.
     for (const char* s : {"blink.bas", "button.bas", "chaser.bas", "counter.bas", "tiny.bas"})
         EXPECT_EQ(slurp(home + "/TVX/Samples/" + s), slurp(tree.dataFolder() + "/samples/" + s))
             << s;
+    EXPECT_EQ(slurp(home + "/.local/share/TVX/Plugin/Sample/sample.znp"), definition);
     // The installed keyword database was loaded (a good load is backed up for the user).
     EXPECT_TRUE(plat::fileExists(home + "/.local/share/TVX/Database/database.~znd"));
     // It knew its installed program folder, where the compile command finds the bundled
