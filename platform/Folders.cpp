@@ -46,8 +46,9 @@ std::string joinRelative(std::string base, std::string_view rel) {
     return base;
 }
 
+// A build tree keeps the shared data inside the program folder.
 bool isBuildTreeLayout(const std::string& app) {
-    return plat::dirExists(app + "/share");
+    return plat::dirExists(app + "/share/TVX");
 }
 
 } // namespace

@@ -38,7 +38,7 @@ std::string runtimeFolder(std::string* err = nullptr);
 /// The data folder of an installed copy (for example <prefix>/share/torvex beside the program
 /// folder <prefix>/lib/torvex), found from the program folder by the relative path the build
 /// was configured with, so a moved tree still finds it. "" when the program folder is laid out
-/// as a build tree (it has a share/ folder of its own) or the data folder does not exist.
+/// as a build tree (it has a share/TVX folder of its own) or the data folder does not exist.
 std::string installedDataFolder();
 
 /// Where the read-only data installed with the programs lies (the help folder):

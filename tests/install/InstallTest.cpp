@@ -135,7 +135,7 @@ TEST(InstalledTree, ProgramsDataAndLinksInTheirPlaces) {
          {"man/man1/tvplus.1.gz", "man/man1/torvex-app.1.gz", "man/man1/torvex-znloader.1.gz",
           "man/man1/TorvexIDE.1.gz", "doc/torvex-ide/copyright", "doc/torvex-ide/changelog.gz"})
         EXPECT_TRUE(plat::fileExists(tree.share(f))) << f;
-    EXPECT_FALSE(plat::pathExists(programs + "/share")); // that would make it a build tree
+    EXPECT_FALSE(plat::pathExists(programs + "/share/TVX")); // that would make it a build tree
     // bin/ holds relative links, so the tree can move.
     for (const char* prog : {"TorvexIDE", "tvplus"}) {
         const std::string link = tree.bin(prog);
