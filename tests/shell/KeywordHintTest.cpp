@@ -75,8 +75,14 @@ public:
     std::string log() const { return m_dir.file("opened.txt"); }
     /// What was opened so far, one line each; waits for the first when asked.
     std::string opened(bool wait) const {
+        // The fake creates the file before it writes the line: wait for the whole line.
         if (wait)
-            waitFor([this] { return plat::fileExists(log()); }, 5000);
+            waitFor(
+                [this] {
+                    const std::string s = testing_support::slurp(log());
+                    return !s.empty() && s.back() == '\n';
+                },
+                5000);
         else
             QTest::qWait(300);
         return plat::fileExists(log()) ? testing_support::slurp(log()) : std::string();
