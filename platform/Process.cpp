@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +19,7 @@ namespace plat {
 Process::~Process() {
     if (m_outFd >= 0)
         close(m_outFd);
+    closeExitFd();
     if (m_pid > 0 && !m_ended) {
         // Reap it if it has already ended; a running child is left to run.
         int status;
@@ -32,13 +34,16 @@ Process& Process::operator=(Process&& o) noexcept {
     if (this != &o) {
         if (m_outFd >= 0)
             close(m_outFd);
+        closeExitFd();
         m_pid = o.m_pid;
         m_outFd = o.m_outFd;
+        m_exitFd = o.m_exitFd;
         m_ended = o.m_ended;
         m_exitCode = o.m_exitCode;
         m_signalled = o.m_signalled;
         o.m_pid = -1;
         o.m_outFd = -1;
+        o.m_exitFd = -1;
         o.m_ended = false;
     }
     return *this;
@@ -55,6 +60,7 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
         close(m_outFd);
         m_outFd = -1;
     }
+    closeExitFd();
     m_pid = -1;
     m_ended = false;
     m_exitCode = -1;
@@ -226,9 +232,57 @@ std::string Process::readAllOutput() {
     return out;
 }
 
+long Process::readAvailable(char* buf, size_t size) {
+    if (m_outFd < 0)
+        return 0;
+    pollfd p{m_outFd, POLLIN, 0};
+    int r;
+    do {
+        r = poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return -1;
+    if (r < 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = read(m_outFd, buf, size);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return errno == EAGAIN ? -1 : 0;
+    return static_cast<long>(n);
+}
+
+void Process::closeOutput() {
+    if (m_outFd >= 0)
+        close(m_outFd);
+    m_outFd = -1;
+}
+
+int Process::exitFd() {
+    if (m_exitFd >= 0 || m_pid <= 0)
+        return m_exitFd;
+#ifdef SYS_pidfd_open
+    // A process descriptor stays valid after the child ends, and is readable from then on;
+    // it never reaps the child, so the exit status is still ours to collect.
+    // (It is opened with close-on-exec set.)
+    long fd = syscall(SYS_pidfd_open, m_pid, 0);
+    if (fd >= 0)
+        m_exitFd = static_cast<int>(fd);
+#endif
+    return m_exitFd;
+}
+
+void Process::closeExitFd() {
+    if (m_exitFd >= 0)
+        close(m_exitFd);
+    m_exitFd = -1;
+}
+
 void Process::release() {
     if (m_outFd >= 0)
         close(m_outFd);
+    closeExitFd();
     m_outFd = -1;
     m_pid = -1;
     m_ended = false;

@@ -56,13 +56,24 @@ public:
     long readOutput(char* buf, size_t size, int timeoutMs);
     /// Everything the child writes until it closes its output.
     std::string readAllOutput();
+    /// Reads what is waiting in the output pipe without blocking: bytes read, 0 at the end of
+    /// the output (or when the pipe failed), -1 when nothing is waiting now.
+    long readAvailable(char* buf, size_t size);
+    /// Closes the output pipe: a program the child started may keep it open after the end.
+    void closeOutput();
+    /// A descriptor that becomes readable once the child has ended (it is reaped with
+    /// running()), for an event-loop notifier; owned by this object. -1 when the system offers
+    /// none: then ask running() at a steady pace.
+    int exitFd();
     /// Detaches: the child keeps running, and this object forgets it.
     void release();
 
 private:
     void reap(int status);
+    void closeExitFd();
     pid_t m_pid = -1;
     int m_outFd = -1;
+    int m_exitFd = -1;
     bool m_ended = false;
     int m_exitCode = -1;
     bool m_signalled = false;

@@ -1,10 +1,10 @@
 #include "WinConsole.h"
 
 #include "FileUtil.h"
-#include "Process.h"
 #include "ProcessGroup.h"
 
 #include <chrono>
+#include <poll.h>
 
 namespace {
 
@@ -14,52 +14,26 @@ void keepTail(std::string& log, const char* data, size_t n) {
         log.erase(0, log.size() - TConsole::kOutputLimit);
 }
 
-/// Waits up to ms for the child to end, reading its output meanwhile. True when it has ended.
-bool waitStep(plat::Process& p, bool& outputOpen, std::string& log, int ms) {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(ms);
-    char buf[4096];
-    for (;;) {
-        if (!p.running())
-            return true;
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-        if (left <= 0)
-            return false;
-        // Short slices: the end of the child is seen promptly even when a program it started
-        // still holds the output pipe open.
-        int slice = static_cast<int>(std::min<long long>(left, 10));
-        if (outputOpen) {
-            long n = p.readOutput(buf, sizeof buf, slice);
-            if (n > 0)
-                keepTail(log, buf, static_cast<size_t>(n));
-            else if (n == 0)
-                outputOpen = false;
-        } else if (p.waitFor(slice)) {
-            return true;
-        }
-    }
-}
-
-/// Whatever output is still waiting in the pipe after the end.
-void drain(plat::Process& p, std::string& log) {
-    char buf[4096];
-    for (int i = 0; i < 64; ++i) {
-        long n = p.readOutput(buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        keepTail(log, buf, static_cast<size_t>(n));
-    }
-}
-
 } // namespace
+
+TConsole::~TConsole() {
+    // A child is never left running behind its console (the window was closed meanwhile).
+    if (m_running) {
+        Cancel();
+        m_child.waitFor(-1);
+    }
+}
 
 std::vector<std::string> TConsole::Arguments(const std::string& sourceFile) {
     return {plat::absolutePath(sourceFile)};
 }
 
-uint32_t TConsole::Execute(const std::string& folder, const std::string& programName,
-                           const std::string& sourceFile) {
+bool TConsole::Start(const std::string& folder, const std::string& programName,
+                     const std::string& sourceFile) {
+    if (m_running) {
+        m_last.Error = "a compilation is already running";
+        return false;
+    }
     m_cancel = false;
     m_last = TConsoleRun{};
     plat::SpawnOptions options;
@@ -69,31 +43,94 @@ uint32_t TConsole::Execute(const std::string& folder, const std::string& program
     // cancel stop all of them at once.
     options.newProcessGroup = true;
 
-    plat::Process child;
     const std::string program = plat::joinPath(folder, programName);
-    if (!child.start(program, Arguments(sourceFile), options, &m_last.Error))
-        return 0xFFFFFFFFu;
+    if (!m_child.start(program, Arguments(sourceFile), options, &m_last.Error))
+        return false;
     m_last.Started = true;
     m_running = true;
+    return true;
+}
 
-    bool outputOpen = true;
-    for (int step = 1;; ++step) {
-        if (waitStep(child, outputOpen, m_last.Output, kStepMs))
+bool TConsole::ReadOutput() {
+    char buf[4096];
+    // A bounded number of reads: a program that writes without pause must not hold the caller.
+    for (int i = 0; i < 64; ++i) {
+        long n = m_child.readAvailable(buf, sizeof buf);
+        if (n < 0)
+            return true;
+        if (n == 0) {
+            m_child.closeOutput();
+            return false;
+        }
+        keepTail(m_last.Output, buf, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool TConsole::Poll() {
+    if (!m_running)
+        return true;
+    if (m_child.running())
+        return false;
+    // What the child wrote before it ended is still in the pipe; a program it started may
+    // hold the pipe open for ever, so the rest is not waited for.
+    ReadOutput();
+    m_child.closeOutput();
+    m_running = false;
+    m_last.Cancelled = m_cancel;
+    m_last.ExitCode = m_child.exitCode();
+    m_last.Signalled = m_child.killedBySignal();
+    return true;
+}
+
+void TConsole::Cancel() {
+    if (!m_running || m_cancel)
+        return;
+    m_cancel = true;
+    // The leader is not reaped yet (Poll reaps it only after this), so its group id is still
+    // its own.
+    if (!plat::signalProcessGroup(m_child.pid(), true))
+        m_child.kill();
+}
+
+bool TConsole::waitStep(int ms) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (Poll())
+            return true;
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (OutputFd() >= 0)
+            fds[n++] = {OutputFd(), POLLIN, 0};
+        const int exitFd = ExitFd();
+        if (exitFd >= 0)
+            fds[n++] = {exitFd, POLLIN, 0};
+        // Without an exit descriptor the end is only seen by asking: short slices keep that
+        // prompt even when a program the child started holds the output pipe open.
+        int slice = static_cast<int>(exitFd >= 0 ? left : std::min<long long>(left, 10));
+        if (poll(fds, n, slice) > 0)
+            ReadOutput();
+    }
+}
+
+uint32_t TConsole::Wait() {
+    for (int step = 1; m_running; ++step) {
+        if (waitStep(kStepMs))
             break;
         if (step % kIdleEverySteps == 0 && OnIdle)
             OnIdle(*this);
-        if (m_cancel) {
-            // The leader is not reaped yet, so its group id is still its own.
-            if (!plat::signalProcessGroup(child.pid(), true))
-                child.kill();
-            child.waitFor(-1);
-            m_last.Cancelled = true;
-            break;
-        }
     }
-    drain(child, m_last.Output);
-    m_running = false;
-    m_last.ExitCode = child.exitCode();
-    m_last.Signalled = child.killedBySignal();
     return static_cast<uint32_t>(m_last.ExitCode);
+}
+
+uint32_t TConsole::Execute(const std::string& folder, const std::string& programName,
+                           const std::string& sourceFile) {
+    if (!Start(folder, programName, sourceFile))
+        return 0xFFFFFFFFu;
+    return Wait();
 }

@@ -1,5 +1,6 @@
 #include "cCompiler.h"
 
+#include "FileInfo.h"
 #include "FileUtil.h"
 #include "Folders.h"
 #include "SettingsStore.h"
@@ -126,36 +127,53 @@ void TCompiler::SetIdleHandler(std::function<void(TConsole&)> handler) {
 }
 
 bool TCompiler::Compile(const std::string& sourceFile) {
-    const std::string source = plat::absolutePath(sourceFile);
-    // A results file left by an earlier run must never pass for the outcome of this one.
+    if (BeginCompile(sourceFile))
+        Console.Wait();
+    return EndCompile();
+}
+
+std::string TCompiler::removeStaleOutputs(const std::string& source) const {
+    // A results file left by an earlier run must never pass for the outcome of this one, so
+    // it goes whoever wrote it; when it cannot go, nothing this run writes could be judged.
     for (const auto& stale : DerivedFileVariants(source, ".tde"))
-        plat::removeFile(stale);
+        if (!plat::removeFile(stale) && plat::entryExists(stale))
+            return "The results file " + stale +
+                   " of an earlier compilation cannot be removed (it may belong to another "
+                   "user): remove it, or compile in a folder of your own";
+    // A HEX or assembler file of another user (or a link in its place) could stay where the
+    // compiler fails to replace it, and "Compile and Program" would then program it. The
+    // user's own stay until the compiler replaces them.
+    const std::pair<const char*, const char*> outputs[] = {{".hex", "HEX"}, {".ASM", "assembler"}};
+    for (const auto& [ext, kind] : outputs)
+        for (const auto& file : DerivedFileVariants(source, ext)) {
+            auto status = plat::entryStatus(file);
+            if (status && plat::ownedByThisUser(*status))
+                continue;
+            if (!plat::removeFile(file) && plat::entryExists(file))
+                return std::string("The ") + kind + " file " + file +
+                       " of another user cannot be removed: remove it, or compile in a folder "
+                       "of your own";
+        }
+    return {};
+}
 
-    Console.Execute(CompilerPath, FrontEndName, source);
-    RestoreLongNames(source);
-    const TConsoleRun& run = Console.LastRun();
+std::string TCompiler::notWrittenByThisRun(const std::string& path) const {
+    auto status = plat::entryStatus(path);
+    if (!status)
+        return "it is not a regular file";
+    if (!plat::ownedByThisUser(*status))
+        return "it belongs to another user";
+    if (status->lastWriteTime < m_startTime)
+        return "it is older than this compilation";
+    return {};
+}
 
-    const std::string resultsFile = ResultsFileName(source);
-    if (run.Cancelled) {
-        // Whatever the stopped programs left half-written is not a result. The front end
-        // reports a cancel with this line; writing it keeps the outcome with the file.
-        for (const auto& partial : DerivedFileVariants(source, ".tde"))
-            plat::removeFile(partial);
-        plat::writeFileAtomic(ResultsFileName(source),
-                              plat::joinLinesCRLF({"ERROR", "\tCompilation Cancelled"}));
-        m_results.Load(source);
-        if (!m_results.Cancelled)
-            m_results.SetCancelled(); // the file could not be written
-        return m_results.Succeeded();
-    }
-
-    m_results.Load(source);
-    if (m_results.ResultsFile.empty()) {
-        // The front end wrote nothing: it could not start, crashed or was killed. Its failure
-        // is written as the front end writes its own, so the file carries it like any other.
-        std::vector<std::string> lines{"ERROR", frontEndFailure(run)};
+void TCompiler::failWith(const std::vector<std::string>& messages, bool withOutput) {
+    std::vector<std::string> lines{"ERROR"};
+    lines.insert(lines.end(), messages.begin(), messages.end());
+    if (withOutput) {
         std::vector<std::string> said;
-        for (const auto& l : plat::splitLines(run.Output))
+        for (const auto& l : plat::splitLines(Console.LastRun().Output))
             if (!plat::trimView(l).empty())
                 said.push_back(plat::trim(l));
         const size_t first = said.size() > kOutputLinesShown ? said.size() - kOutputLinesShown : 0;
@@ -163,16 +181,86 @@ bool TCompiler::Compile(const std::string& sourceFile) {
         // as messages of their own.
         for (size_t i = first; i < said.size(); ++i)
             lines.push_back(FrontEndName + ": " + said[i]);
-        plat::writeFileAtomic(resultsFile, plat::joinLinesCRLF(lines));
-        m_results.Load(source);
-        if (m_results.ResultsFile.empty()) {
-            // Not even that could be written: the messages still reach the user.
-            for (size_t i = 1; i < lines.size(); ++i)
-                m_results.AddError(lines[i]);
-        }
+    }
+    // Written as the front end writes its own failure, so the file carries it like any other;
+    // where it cannot be written (a file of another user is in the way) the messages still
+    // reach the user.
+    const std::string resultsFile = ResultsFileName(m_source);
+    const std::string text = plat::joinLinesCRLF(lines);
+    const bool written = plat::writeFileAtomic(resultsFile, text);
+    m_results.LoadText(m_source, written ? resultsFile : std::string(), text);
+}
+
+bool TCompiler::BeginCompile(const std::string& sourceFile) {
+    m_source = plat::absolutePath(sourceFile);
+    m_startTime = plat::fileClockNow();
+    m_beginError = removeStaleOutputs(m_source);
+    if (!m_beginError.empty())
+        return false;
+    return Console.Start(CompilerPath, FrontEndName, m_source);
+}
+
+bool TCompiler::EndCompile() {
+    const std::string& source = m_source;
+    if (!m_beginError.empty()) {
+        failWith({m_beginError}, false);
         return false;
     }
-    return m_results.Succeeded();
+    RestoreLongNames(source);
+    const TConsoleRun& run = Console.LastRun();
+
+    if (run.Cancelled) {
+        // Whatever the stopped programs left half-written is not a result. The front end
+        // reports a cancel with this line; writing it keeps the outcome with the file.
+        for (const auto& partial : DerivedFileVariants(source, ".tde"))
+            plat::removeFile(partial);
+        const std::string resultsFile = ResultsFileName(source);
+        const std::string text = plat::joinLinesCRLF({"ERROR", "\tCompilation Cancelled"});
+        const bool written = plat::writeFileAtomic(resultsFile, text);
+        m_results.LoadText(source, written ? resultsFile : std::string(), text);
+        return m_results.Succeeded();
+    }
+
+    const std::string resultsFile = ResultsFileName(source);
+    if (!plat::entryExists(resultsFile)) {
+        // The front end wrote nothing: it could not start, crashed or was killed.
+        failWith({frontEndFailure(run)}, true);
+        return false;
+    }
+    if (std::string why = notWrittenByThisRun(resultsFile); !why.empty()) {
+        failWith({"The results file " + resultsFile + " was not written by this compilation (" +
+                      why + ")",
+                  frontEndFailure(run)},
+                 true);
+        return false;
+    }
+    m_results.Load(source);
+    if (!m_results.Succeeded())
+        return false;
+    // The front end's own word on its run outweighs a results file without errors.
+    if (!run.Started || run.Signalled || run.ExitCode != 0) {
+        const std::string program =
+            FrontEndName.empty() ? std::string("the front end") : FrontEndName;
+        failWith({"The compiler front end " + program + " reported a failure (" +
+                  (run.Signalled ? "signal " + std::to_string(run.ExitCode - 128)
+                                 : "exit code " + std::to_string(run.ExitCode)) +
+                  ") although its results hold no error"},
+                 true);
+        return false;
+    }
+    const std::pair<const char*, const char*> outputs[] = {{".hex", "HEX"}, {".ASM", "assembler"}};
+    for (const auto& [ext, kind] : outputs) {
+        const std::string file = DerivedFileName(source, ext);
+        if (!plat::entryExists(file))
+            continue;
+        if (std::string why = notWrittenByThisRun(file); !why.empty()) {
+            failWith({std::string("The ") + kind + " file " + file +
+                      " was not written by this compilation (" + why + ")"},
+                     false);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string TCompiler::CompilerFileName(int index) {

@@ -81,6 +81,7 @@ TCompilerResults::TCompilerResults() {
 
 void TCompilerResults::Clear() {
     Items.clear();
+    m_text.clear();
     HasErrors = HasWarnings = Cancelled = false;
     ResultsFile.clear();
     Device.clear();
@@ -90,6 +91,12 @@ void TCompilerResults::Clear() {
 
 bool TCompilerResults::HasUsage() const {
     return !plat::trimView(Device).empty() && RamSize > 0 && ProgramSize > 0;
+}
+
+std::string TCompilerResults::UsageSummary() const {
+    const char* unit = Core < 15 ? "words" : "bytes";
+    return std::to_string(ProgramUsed) + " program " + unit + " used, " +
+           std::to_string(VariablesUsed) + " variable bytes used";
 }
 
 std::string TCompilerResults::ResolveOnDisk(const std::string& path) {
@@ -214,31 +221,40 @@ void TCompilerResults::AddError(const std::string& message) {
 }
 
 void TCompilerResults::Load(const std::string& sourceFile) {
+    const std::string results = ResultsFileName(sourceFile);
+    std::optional<std::string> bytes;
+    if (plat::fileExists(results))
+        bytes = plat::readFile(results);
+    if (bytes)
+        LoadText(sourceFile, results, std::move(*bytes));
+    else
+        LoadText(sourceFile, plat::fileExists(results) ? results : std::string(), {});
+}
+
+void TCompilerResults::LoadText(const std::string& sourceFile, const std::string& resultsFile,
+                                std::string text) {
     Clear();
     TFileResolver saved = m_resolver;
     if (!m_resolver)
         m_resolver = &TCompilerResults::ResolveOnDisk;
-    const std::string results = ResultsFileName(sourceFile);
-    if (plat::fileExists(results)) {
-        ResultsFile = results;
-        if (auto bytes = plat::readFile(results))
-            ParseResults(*bytes);
-    }
+    ResultsFile = resultsFile;
+    ParseResults(text);
     m_resolver = std::move(saved);
     if (!HasErrors)
-        LoadUsage(sourceFile);
+        loadUsage(sourceFile, text);
+    m_text = std::move(text);
 }
 
 void TCompilerResults::LoadUsage(const std::string& sourceFile) {
+    loadUsage(sourceFile, plat::readFile(ResultsFileName(sourceFile)).value_or(std::string()));
+}
+
+void TCompilerResults::loadUsage(const std::string& sourceFile, std::string_view resultsText) {
     const std::string hex = DerivedFileName(sourceFile, ".hex");
     if (auto t = plat::fileModTime(hex); t && plat::fileExists(hex))
         HexDate = *t > 0 ? *t : 0;
-    const std::string results = ResultsFileName(sourceFile);
-    if (auto bytes = plat::readFile(results)) {
-        auto lines = plat::splitLines(*bytes);
-        if (!lines.empty())
-            ParseUsageLine(lines.front());
-    }
+    if (!resultsText.empty())
+        ParseUsageLine(resultsText.substr(0, resultsText.find_first_of("\r\n")));
     const std::string assembler = DerivedFileName(sourceFile, ".ASM");
     if (auto bytes = plat::readFile(assembler))
         ParseAssembler(*bytes);
@@ -249,7 +265,6 @@ void TCompilerResults::CopyToIncludes() const {
         return;
     const std::string resultsBase = lowerBase(ResultsFile);
     std::set<std::string> handled;
-    std::optional<std::string> bytes;
     for (const TResultsItem& item : Items) {
         const std::string base = lowerBase(item.FileName);
         if (base == resultsBase || !handled.insert(base).second)
@@ -259,10 +274,7 @@ void TCompilerResults::CopyToIncludes() const {
         // A results line names where the copy goes: only beside a file that really exists.
         if (!plat::fileExists(item.FileName))
             continue;
-        if (!bytes)
-            bytes = plat::readFile(ResultsFile);
-        if (!bytes)
-            return;
-        plat::writeFileAtomic(DerivedFileName(item.FileName, ".TDE"), *bytes);
+        // The text as read: the file is not read again (it is the same file).
+        plat::writeFileAtomic(DerivedFileName(item.FileName, ".TDE"), m_text);
     }
 }

@@ -29,8 +29,11 @@ public:
     TCompilerResults();
 
     /// Clears, then reads the results file of the source; when it holds no error, also the
-    /// usage figures (LoadUsage).
+    /// usage figures (LoadUsage). The results file is read once.
     void Load(const std::string& sourceFile);
+    /// As Load, with the results file's text already at hand (resultsFile may be "" when the
+    /// text could not be written to a file).
+    void LoadText(const std::string& sourceFile, const std::string& resultsFile, std::string text);
     /// Reads the HEX file's time, the usage line and the assembler file's definitions.
     void LoadUsage(const std::string& sourceFile);
     void Clear();
@@ -40,6 +43,9 @@ public:
     bool Succeeded() const { return !HasErrors; }
     /// A usage summary is present: a device, a RAM size and a program size.
     bool HasUsage() const;
+    /// For the status bar: "1024 program words used, 45 variable bytes used" (bytes from the
+    /// 16-bit core on).
+    std::string UsageSummary() const;
     /// After a failed build: copies the results file beside each other file named in the
     /// messages, so that opening that file shows the same messages. Only files that exist
     /// receive a copy.
@@ -82,5 +88,8 @@ public:
 
 private:
     void addMessage(uint8_t kind, std::string_view line, std::string_view lower);
+    void loadUsage(const std::string& sourceFile, std::string_view resultsText);
     TFileResolver m_resolver;
+    /// The text of ResultsFile as it was read (CopyToIncludes copies it without reading again).
+    std::string m_text;
 };

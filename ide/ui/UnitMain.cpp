@@ -586,9 +586,12 @@ void TMainForm::onEndpointReadable() {
 int64_t TMainForm::AppMessage(const plat::Message& m) {
     static const uint32_t closeRequest =
         plat::RegisterWindowMessage(plat::kCloseRequestMessageName);
+    // Answered at once; what could change the page being compiled waits for the end of a
+    // running compilation.
     if (m.msg == closeRequest && closeRequest != 0) {
         // Closed later from the event loop, not from inside the message handler.
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        WhenNotCompiling(
+            [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
         return 1;
     }
     if (!m_env.Instance || m.msg != m_env.Instance->HandOverMessage())
@@ -597,13 +600,15 @@ int64_t TMainForm::AppMessage(const plat::Message& m) {
     if (!file)
         return 1; // nothing waiting: handled, nothing to do
     QString name = QString::fromStdString(*file);
-    if (!name.isEmpty() && plat::fileExists(file->c_str()))
-        OpenFile(name);
-    if (isMinimized())
-        showNormal();
-    raise();
-    activateWindow();
-    emit HandOverProcessed(name);
+    WhenNotCompiling([this, name] {
+        if (!name.isEmpty() && plat::fileExists(name.toStdString()))
+            OpenFile(name);
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+        emit HandOverProcessed(name);
+    });
     return 1;
 }
 

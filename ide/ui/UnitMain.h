@@ -45,6 +45,8 @@ class TProgrammer;
 enum class TLoaderCommand;
 struct TResultsRow;
 class TPageDocuments;
+struct TCompileOutcome;
+class TCompileSession;
 class TExplorerLink;
 class TFindDialog;
 struct TMainEditState;
@@ -208,11 +210,21 @@ public:
     // ---- compile and program (UnitMainCompile.cpp) ----
     /// The results window in the bottom panel.
     TFormResults* FormResults() const;
-    /// "Compile" (F9): true when the compiler ran without errors and produced a usage summary.
-    bool Compile(bool saveAll);
+    /// "Compile" (F9): prepares the active page (a name, reloads, the compiler, saving) and
+    /// starts a compilation of it; true when it started. The window then keeps painting and
+    /// answering messages while its input is blocked; the outcome is shown once, then
+    /// CompileFinished is emitted and then(result) is called, where result is true when the
+    /// compiler ran without errors and produced a usage summary.
+    bool Compile(bool saveAll, std::function<void(bool result)> then = {});
+    /// From the start of a compilation until its outcome has been shown.
     bool Compiling() const;
     /// Stops a running compilation (Esc, or the status bar's Cancel button).
     void CancelCompile();
+    /// The compile session (start, cancel, running, outcome; the plug-in hooks).
+    TCompileSession& CompileSession() const;
+    /// Runs the action now, or after the running compilation has been shown when one runs:
+    /// requests from other programs that could change the page being compiled wait so.
+    void WhenNotCompiling(std::function<void()> action);
     void SpeedCompileClick();
     void SpeedCompileAndProgramClick();
     void SpeedProgramClick();
@@ -327,6 +339,8 @@ public:
 signals:
     /// The hand-over of a second start was processed (tests wait for it).
     void HandOverProcessed(const QString& fileName);
+    /// The outcome of a compilation has been shown; result as Compile's then.
+    void CompileFinished(bool result);
     /// A page was loaded into the editor and the panels (other parts refresh their views).
     void PageLoaded();
     /// The editor options were changed in the options dialog and applied (a new parse, hiding
@@ -460,8 +474,14 @@ private:
     /// The results window takes the page's results, face and version.
     void LoadPageResults(TFileItem& page);
     void FillDocumentsMenu();
-    void compileIdle();
+    /// The busy sign blinks while the front end runs.
+    void compileTick();
+    /// "Compile and Program": compiles, and programs the HEX file after a success.
+    void compileThenProgram();
     void setCompileInputBlocked(bool blocked);
+    /// Shows the outcome of a compilation, once; then the command's continuation and the
+    /// requests that waited.
+    void RenderCompileOutcome(const TCompileOutcome& outcome);
     /// Shows the results panel itself (sizes and place).
     void showResultsPanelFrame();
     static TBuildVersion pageVersion(const TFileItem& page);

@@ -1,7 +1,8 @@
 // The main window's compile and program commands: "Compile" (F9), "Compile and Program" (F10),
-// "Program" and F11, the busy sign and cancelling while the front end runs, following a result
-// to its line, the per-file version number and its dialog, the results window's place in the
-// window, the Help menu's "Documents" and the About box's compiler lines.
+// "Program" and F11, the busy sign and cancelling while the compile session runs, showing its
+// outcome, following a result to its line, the per-file version number and its dialog, the
+// results window's place in the window, the Help menu's "Documents" and the About box's
+// compiler lines.
 
 #include "UnitMainCompile.h"
 
@@ -15,6 +16,7 @@
 #include "UnitResults.h"
 #include "UnitVersionBuild.h"
 #include "cBuildVersion.h"
+#include "cCompileSession.h"
 #include "cCompiler.h"
 #include "cCompilerResults.h"
 #include "cDialogs.h"
@@ -31,7 +33,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -99,7 +100,10 @@ void TMainForm::buildCompileCommands() {
     m_compile = std::make_unique<TMainCompileState>();
     TCompiler& compiler = *m_env.Compiler;
     compiler.LoadPath();
-    compiler.SetIdleHandler([this](TConsole&) { compileIdle(); });
+    m_compile->Session = new TCompileSession(compiler, *m_env.Results, this);
+    connect(m_compile->Session, &TCompileSession::Tick, this, [this] { compileTick(); });
+    connect(m_compile->Session, &TCompileSession::Finished, this,
+            [this](const TCompileOutcome& outcome) { RenderCompileOutcome(outcome); });
 
     QAction* compile = addAction("Compile", "Compile", "compile", QKeySequence(Qt::Key_F9));
     QAction* compileProgram = addAction("CompileAndProgram", "Compile and Program",
@@ -168,6 +172,9 @@ TFormResults* TMainForm::FormResults() const {
 bool TMainForm::Compiling() const {
     return m_compile->Compiling;
 }
+TCompileSession& TMainForm::CompileSession() const {
+    return *m_compile->Session;
+}
 int TMainForm::HighlightLine() const {
     return m_compile->HighlightLine;
 }
@@ -182,7 +189,10 @@ QColor TMainForm::HighlightText() const {
 // The results of the page shown.
 
 void TMainForm::LoadPageResults(TFileItem& page) {
-    m_formResults->LoadResults(page.FileName);
+    // While a compilation's outcome is shown the results object holds that compilation's
+    // results, which the page opened for its first error carries too.
+    if (!m_compile->RenderingOutcome)
+        m_formResults->LoadResults(page.FileName);
     m_formResults->ShowPanel(page.ResultsView);
     m_formResults->SetVersion(QString());
     if (page.VersionEnabled)
@@ -231,16 +241,21 @@ void TMainForm::PopToggleViewClick() {
 // ---------------------------------------------------------------------------------------------
 // Compiling.
 
-void TMainForm::compileIdle() {
-    // The busy sign blinks, and the window keeps painting and hears Esc and Cancel.
+void TMainForm::compileTick() {
     m_compile->BlinkOn = !m_compile->BlinkOn;
     m_statusIcon[0]->setPixmap(StatusImage(m_compile->BlinkOn ? 1 : 0));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
 }
 
 void TMainForm::CancelCompile() {
     if (m_compile->Compiling)
-        m_env.Compiler->Console.Cancel();
+        m_compile->Session->Cancel();
+}
+
+void TMainForm::WhenNotCompiling(std::function<void()> action) {
+    if (m_compile->Compiling)
+        m_compile->Deferred.push_back(std::move(action));
+    else
+        action();
 }
 
 void TMainForm::setCompileInputBlocked(bool blocked) {
@@ -250,10 +265,6 @@ void TMainForm::setCompileInputBlocked(bool blocked) {
         tb->setEnabled(!blocked);
     m_vsplit->setEnabled(!blocked);
     m_compile->CancelButton->setVisible(blocked);
-    // Messages from other programs (a second start handing over a file) wait until the
-    // compilation is over: they could change the page being compiled.
-    if (m_notifier)
-        m_notifier->setEnabled(!blocked);
     if (blocked) {
         m_compile->BlinkOn = true;
         m_compile->InputBlocker = new TCompileInputBlocker(
@@ -266,7 +277,7 @@ void TMainForm::setCompileInputBlocked(bool blocked) {
     }
 }
 
-bool TMainForm::Compile(bool /*saveAll*/) {
+bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then) {
     if (m_compile->Compiling)
         return false;
     TFileItem* page = ActivePage();
@@ -297,7 +308,7 @@ bool TMainForm::Compile(bool /*saveAll*/) {
         return false;
     }
     // 7. The busy state.
-    SetStatus("Compiling, please wait...", 1);
+    SetStatus("Compiling, please wait...", int(TStatusImage::Busy));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!EditorOptions().FullSummary)
         HideResultsPanel();
@@ -306,79 +317,83 @@ bool TMainForm::Compile(bool /*saveAll*/) {
     // 8. The project file carries the environment's device and oscillator.
     m_env.Project->SourceFile = page->FileName;
     m_env.Project->Write(SymDatabase());
-    // 9. The window takes no input until the compiler has finished.
+    // 9. The window takes no input until the outcome has been shown; it keeps painting and
+    // answering other programs meanwhile.
     setCompileInputBlocked(true);
 
-    const std::string fileName = page->FileName;
-    TCompilerResults& results = *m_env.Results;
-    bool result = false;
-    const bool ran = compiler.Compile(fileName);
-    page = ActivePage();
-    TFileItem* compiled = FindPage(toQ(fileName));
-    if (ran) {
-        // 12. No errors.
+    TCompileRequest request;
+    request.SourceFile = page->FileName;
+    if (m_explorerLink)
+        m_explorerLink->ModelOf(*page).IncludeFiles(page->FileName, request.IncludeFiles);
+    request.FullSummary = EditorOptions().FullSummary;
+    request.AutoError = EditorOptions().AutoError;
+    request.ClearUndo = EditorOptions().ClearUndo;
+    m_compile->Then = std::move(then);
+    if (!m_compile->Session->Start(request)) {
+        m_compile->Then = nullptr;
         setCompileInputBlocked(false);
+        QApplication::restoreOverrideCursor();
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::RenderCompileOutcome(const TCompileOutcome& outcome) {
+    setCompileInputBlocked(false);
+    QApplication::restoreOverrideCursor();
+    if (!outcome.Skipped) {
+        // The results object holds this compilation's results: they are shown, not read again.
         m_formResults->RefreshList();
-        if (results.HasUsage() && compiled) {
+        TFileItem* compiled = FindPage(toQ(outcome.SourceFile));
+        if (outcome.AdvanceBuild && compiled) {
             IncrementVersion(compiled);
             m_formResults->SetVersion(QString());
             if (compiled->VersionEnabled)
                 m_formResults->SetVersion(toQ(pageVersion(*compiled).Text()));
         }
-        if (results.HasWarnings)
-            ShowResultsPanel(0);
-        else if (EditorOptions().FullSummary && results.HasUsage())
-            ShowResultsPanel(1);
-        if (results.HasUsage()) {
-            result = true;
-            SetStatus("Success : " + m_formResults->UsageSummary(), results.HasWarnings ? 2 : 0);
-            if (EditorOptions().ClearUndo) {
-                m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-                UpdateEditCommands();
-            }
-            repaint();
-        } else {
-            SetStatus("Ready", 0);
+        if (outcome.JumpToFirstError) {
+            const std::optional<TResultsRow> first =
+                outcome.FirstError ? std::optional(TFormResults::RowOf(*outcome.FirstError))
+                                   : std::nullopt;
+            m_compile->RenderingOutcome = true;
+            GotoResult(first ? &*first : nullptr);
+            m_compile->RenderingOutcome = false;
         }
-    } else {
-        // 13. Errors: results left beside the page's include files by an earlier compilation
-        // go, then each include file named in these errors carries the results too.
-        if (m_explorerLink && page) {
-            std::vector<std::string> includes;
-            m_explorerLink->ModelOf(*page).IncludeFiles(page->FileName, includes);
-            for (const std::string& include : includes)
-                for (const std::string& stale : DerivedFileVariants(include, ".tde"))
-                    plat::removeFile(stale);
+        if (outcome.Panel == TResultsPanelAction::Show)
+            ShowResultsPanel(int(outcome.Face));
+        else if (outcome.Panel == TResultsPanelAction::Hide)
+            HideResultsPanel();
+        if (outcome.ClearUndo) {
+            m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+            UpdateEditCommands();
         }
-        results.CopyToIncludes();
-        setCompileInputBlocked(false);
-        m_formResults->LoadResults(fileName);
-        ShowResultsPanel(0);
-        SetStatus("Compilation errors", 3);
     }
-    // 14.
-    if (results.Cancelled) {
-        HideResultsPanel();
-        SetStatus("Compilation cancelled", 0);
-    } else if (!result && EditorOptions().AutoError) {
-        std::optional<TResultsRow> first = m_formResults->FirstError();
-        const QString status = StatusText();
-        const int image = StatusImageIndex();
-        GotoResult(first ? &*first : nullptr);
-        // The page of an include file shows the outcome of this compilation too, not the
-        // "Ready" of a page that was just opened.
-        if (StatusText() != status || StatusImageIndex() != image)
-            SetStatus(status, image);
-        ShowResultsPanel(0);
-    }
-    QApplication::restoreOverrideCursor();
-    if ((page = ActivePage())) {
-        page->ResultsView = uint8_t(m_formResults->Face());
-        StorePageState();
+    // Set after the jump: the page opened for the first error shows this outcome too.
+    SetStatus(toQ(outcome.StatusText), int(outcome.StatusImage));
+    if (TFileItem* page = ActivePage()) {
+        if (!outcome.Skipped) {
+            page->ResultsView = uint8_t(m_formResults->Face());
+            StorePageState();
+        }
         WritePageInfo(page);
     }
-    statusBar()->repaint();
-    return result;
+    emit CompileFinished(outcome.Result);
+    if (auto then = std::move(m_compile->Then)) {
+        m_compile->Then = nullptr;
+        then(outcome.Result);
+    }
+    // What waited for the compilation runs now, in the order it came; a new compilation
+    // started by one of them makes the rest wait again.
+    auto deferred = std::move(m_compile->Deferred);
+    m_compile->Deferred.clear();
+    for (size_t i = 0; i < deferred.size(); ++i) {
+        if (m_compile->Compiling) {
+            m_compile->Deferred.insert(m_compile->Deferred.begin(), deferred.begin() + long(i),
+                                       deferred.end());
+            break;
+        }
+        deferred[i]();
+    }
 }
 
 void TMainForm::IncrementVersion(TFileItem* page) {
@@ -428,8 +443,15 @@ void TMainForm::AskCompileThenProgram() {
                          "' now?";
     if (ShowMessageDialog(text, TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
         return;
-    if (Compile(true))
-        ProgramActive(toQ(SymDatabase().Device));
+    compileThenProgram();
+}
+
+void TMainForm::compileThenProgram() {
+    Compile(true, [this](bool result) {
+        // The device of the moment the compilation ended, as the command always used.
+        if (result)
+            ProgramActive(toQ(SymDatabase().Device));
+    });
 }
 
 void TMainForm::SpeedCompileClick() {
@@ -437,8 +459,7 @@ void TMainForm::SpeedCompileClick() {
 }
 
 void TMainForm::SpeedCompileAndProgramClick() {
-    if (Compile(true))
-        ProgramActive(toQ(SymDatabase().Device));
+    compileThenProgram();
 }
 
 void TMainForm::SpeedProgramClick() {

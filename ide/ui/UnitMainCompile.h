@@ -1,18 +1,33 @@
 #pragma once
 // The main window's compile and program commands: their state while a compilation runs (the
-// busy sign, the Cancel button, the blocked input) and the highlighted result line.
+// busy sign, the Cancel button, the blocked input, the requests that wait for its end) and the
+// highlighted result line.
 
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QObject;
 class QToolButton;
+class TCompileSession;
 class TMainForm;
 
 /// What the compile commands keep in the main window.
 struct TMainCompileState {
+    /// The window's compile session (a child of the window).
+    TCompileSession* Session = nullptr;
+    /// From the start of a compilation until its outcome has been shown.
     bool Compiling = false;
+    /// What the command that started the compilation does with its result ("Compile and
+    /// Program" programs after a success).
+    std::function<void(bool result)> Then;
+    /// Requests that must wait for the end of the compilation (a file handed over by a second
+    /// start, a close request), in the order they came.
+    std::vector<std::function<void()>> Deferred;
+    /// The outcome is being shown: a page opened to show the first error takes the results
+    /// already read instead of reading them again.
+    bool RenderingOutcome = false;
     /// The busy sign's current image (1 or 0) while the compiler runs.
     bool BlinkOn = true;
     QToolButton* CancelButton = nullptr;

@@ -402,11 +402,7 @@ void TFormResults::placeDateLabels() {
 }
 
 QString TFormResults::UsageSummary() const {
-    const QString unit = m_results.Core < 15 ? "words" : "bytes";
-    return QString("%1 program %2 used, %3 variable bytes used")
-        .arg(m_results.ProgramUsed)
-        .arg(unit)
-        .arg(m_results.VariablesUsed);
+    return QString::fromStdString(m_results.UsageSummary());
 }
 
 int TFormResults::RowCount() const {
@@ -414,10 +410,13 @@ int TFormResults::RowCount() const {
 }
 
 TResultsRow TFormResults::Row(int index) const {
-    TResultsRow row;
     if (index < 0 || index >= m_results.Count())
-        return row;
-    const TResultsItem& item = m_results.Item(index);
+        return TResultsRow{};
+    return RowOf(m_results.Item(index));
+}
+
+TResultsRow TFormResults::RowOf(const TResultsItem& item) {
+    TResultsRow row;
     row.Text = fromBytes(item.Text());
     row.FileName = fromBytes(item.FileName);
     row.Line = item.Line;

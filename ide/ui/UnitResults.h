@@ -12,6 +12,7 @@ class QLabel;
 class QTimer;
 class QTreeView;
 class TCompilerResults;
+class TResultsItem;
 class TResultsModel;
 class TResultsBar;
 class TVersionLabel;
@@ -57,6 +58,8 @@ public:
     /// The first ERROR row in list order.
     std::optional<TResultsRow> FirstError() const;
     TResultsRow Row(int index) const;
+    /// The row data of a message.
+    static TResultsRow RowOf(const TResultsItem& item);
     int RowCount() const;
 
     // ---- events (empty: skipped) ----

@@ -13,7 +13,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using compiler_test::makeCompilerFolder;
@@ -326,4 +329,64 @@ TEST_F(Compilation, HungCompilerIsCancelledWithEverythingItStarted) {
     const pid_t grandchild = std::atoi(slurp(pidFile).c_str());
     ASSERT_GT(grandchild, 1);
     EXPECT_TRUE(waitUntil([&] { return !plat::processExists(grandchild); }, 10000));
+}
+
+TEST_F(Compilation, AFailingExitStatusIsNeverOverriddenByResultsWithoutErrors) {
+    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
+    plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                    "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+    setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\nprint gave up late\nexit 1\n");
+    EXPECT_FALSE(comp.Compile(source));
+    EXPECT_FALSE(results.HasUsage());
+    ASSERT_EQ(results.Count(), 2);
+    EXPECT_EQ(results.Item(0).Message, "The compiler front end tvplus reported a failure (exit "
+                                       "code 1) although its results hold no error");
+    EXPECT_EQ(results.Item(1).Message, "tvplus: gave up late");
+    // The file says so too, so that the page shows the failure when it is opened again.
+    EXPECT_EQ(slurp(t.file("Work/prog.tde")).rfind("ERROR\r\n", 0), 0u);
+}
+
+TEST_F(Compilation, OutputsThisRunDidNotWriteFailASuccess) {
+    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
+    plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                    "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+    // The HEX file of a build an hour ago, which this "successful" run did not replace.
+    const std::string hex = t.write("Work/prog.hex", ":00000001FF\r\n");
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time(nullptr) - 3600;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, hex.c_str(), times, 0), 0);
+    setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\n");
+    EXPECT_FALSE(comp.Compile(source));
+    EXPECT_FALSE(results.HasUsage());
+    ASSERT_EQ(results.Count(), 1);
+    EXPECT_EQ(results.Item(0).Message,
+              "The HEX file " + hex +
+                  " was not written by this compilation (it is older than this compilation)");
+    // Written by the run, it counts.
+    setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n");
+    EXPECT_TRUE(comp.Compile(source));
+    EXPECT_TRUE(results.HasUsage());
+}
+
+TEST_F(Compilation, TheTwoHalvesLetTheCallerWait) {
+    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
+    t.write("Work/prog.tde", "ERROR\r\nold\r\n");
+    setScript(folder, "print working\nsleep 200\ncopy .tde ok.tde\n");
+    ASSERT_TRUE(comp.BeginCompile(source));
+    EXPECT_EQ(comp.CompiledSource(), source);
+    EXPECT_TRUE(comp.Console.Running());
+    // The results of an earlier run are gone as soon as the run begins.
+    EXPECT_FALSE(plat::fileExists(t.file("Work/prog.tde")));
+    comp.Console.Wait();
+    EXPECT_TRUE(comp.EndCompile());
+    EXPECT_EQ(comp.Console.LastRun().Output, "working\n");
+    EXPECT_EQ(results.Device, "16F877");
+
+    // A front end that cannot start: nothing runs, and the end says why.
+    plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program");
+    EXPECT_FALSE(comp.BeginCompile(source));
+    EXPECT_FALSE(comp.EndCompile());
+    ASSERT_GE(results.Count(), 1);
+    EXPECT_EQ(results.Item(0).Message.rfind("Unable to start the compiler front end", 0), 0u);
 }

@@ -7,6 +7,7 @@
 #include "WinConsole.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 using compiler_test::makeCompilerFolder;
 using compiler_test::setScript;
@@ -83,4 +84,40 @@ TEST(ProcessGroup, NeverSignalsOurOwnGroupOrEveryProcess) {
     EXPECT_FALSE(plat::signalProcessGroup(0, false));
     EXPECT_FALSE(plat::signalProcessGroup(1, false));
     EXPECT_FALSE(plat::signalProcessGroup(-1, true));
+}
+
+TEST_F(Console, StartReturnsAtOnceAndAnEventLoopSeesTheEnd) {
+    setScript(folder, "print early\nsleep 300\nprint late\nexit 5\n");
+    ASSERT_TRUE(console.Start(folder, "tvplus", source));
+    EXPECT_TRUE(console.Running());
+    EXPECT_FALSE(console.Poll());
+    EXPECT_FALSE(console.Start(folder, "tvplus", source)); // one run at a time
+    // A loop of our own, as the window's event loop watches the two descriptors.
+    for (int i = 0; i < 600 && !console.Poll(); ++i) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (console.OutputFd() >= 0)
+            fds[n++] = {console.OutputFd(), POLLIN, 0};
+        if (console.ExitFd() >= 0)
+            fds[n++] = {console.ExitFd(), POLLIN, 0};
+        if (poll(fds, n, 100) > 0)
+            console.ReadOutput();
+    }
+    EXPECT_FALSE(console.Running());
+    EXPECT_EQ(console.LastRun().ExitCode, 5);
+    EXPECT_EQ(console.LastRun().Output, "early\nlate\n");
+    EXPECT_EQ(console.OutputFd(), -1);
+    EXPECT_EQ(console.ExitFd(), -1);
+}
+
+TEST_F(Console, ACancelledRunEndsWithoutWaitingForTheChild) {
+    setScript(folder, "hang\n");
+    ASSERT_TRUE(console.Start(folder, "tvplus", source));
+    console.Cancel();
+    EXPECT_TRUE(console.CancelRequested());
+    console.Wait();
+    EXPECT_TRUE(console.LastRun().Cancelled);
+    EXPECT_TRUE(console.LastRun().Signalled);
+    console.Cancel(); // nothing runs: nothing happens
+    EXPECT_FALSE(console.Running());
 }

@@ -16,6 +16,7 @@
 #include "UnitMainCompile.h"
 #include "UnitResults.h"
 #include "UnitVersionBuild.h"
+#include "cCompileSession.h"
 #include "cCompiler.h"
 #include "cCompilerResults.h"
 #include "cDialogs.h"
@@ -26,6 +27,7 @@
 #include "cSymDatabase.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -44,6 +46,9 @@ using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
+
+/// Generous for a loaded machine: only a broken compilation waits this long.
+constexpr int kLongMs = 60000;
 
 /// Answers the message boxes in order and records their texts.
 struct Prompts {
@@ -110,6 +115,30 @@ protected:
         QApplication::setActiveWindow(main.get());
         QTest::keyClick(main->Editor(), key);
     }
+    /// Another program sends the window a message it does not know and waits for its answer;
+    /// true when it was answered (with 0). The program ends either way.
+    bool sendToWindow(uint32_t msg) {
+        plat::Process peer;
+        plat::SpawnOptions options;
+        options.captureOutput = true;
+        if (!peer.start(compiler_test::standInProgram(),
+                        {"--send", std::to_string(main->Handle()), std::to_string(msg),
+                         std::to_string(kLongMs)},
+                        options))
+            return false;
+        // The window answers from the event loop, which runs while this waits.
+        if (!waitFor([&] { return !peer.running(); }, 2 * kLongMs))
+            return false;
+        return peer.readAllOutput() == "0\n";
+    }
+    /// Presses the key and waits until the compilation it starts has been shown (the window
+    /// does not wait for it).
+    void compileWith(Qt::Key key) {
+        QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+        pressKey(key);
+        EXPECT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs))
+            << "the compilation did not end";
+    }
 
     TempDir t;
     std::string compilerFolder, source, include;
@@ -127,7 +156,7 @@ TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
     ASSERT_EQ(page().VersionBuild, 0);
     emit main->MenuView()->aboutToShow();
     EXPECT_FALSE(main->Action("ViewResults")->isEnabled()); // nothing to show yet
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     emit main->MenuView()->aboutToShow();
     EXPECT_TRUE(main->Action("ViewResults")->isEnabled());
     EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
@@ -153,7 +182,7 @@ TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
 
     // Without version numbering the build number stays.
     page().VersionEnabled = false;
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_EQ(page().VersionBuild, 1);
     EXPECT_EQ(main->FormResults()->VersionLabelText(), "No version information (click to enable)");
     SymDatabase().Override = false;
@@ -164,7 +193,7 @@ TEST_F(MainCompile, WarningsOpenTheMessageList) {
                     "16F877,1024,45,20\r\nwarning at line [3] in file [" +
                         plat::toLowerAscii(source) + "] *** unused ***\r\n");
     succeedScript();
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
     EXPECT_EQ(main->StatusImageIndex(), 2);
     EXPECT_TRUE(main->ResultsPanelVisible());
@@ -193,7 +222,7 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
     setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [45] In file [" + lowerInclude +
                                   "] *** Undefined symbol! ***\\r\\nWarning at Line [2] In file [" +
                                   plat::toLowerAscii(source) + "] Unused\\r\\n\nexit 1\n");
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     EXPECT_EQ(main->StatusImageIndex(), 3);
     EXPECT_TRUE(main->ResultsPanelVisible());
@@ -238,7 +267,7 @@ TEST_F(MainCompile, FailureRemovesResultsLeftBesideTheIncludeFiles) {
     setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [3] In file [" +
                                   plat::toLowerAscii(source) +
                                   "] *** Syntax error ***\\r\\n\nexit 1\n");
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     // An include file not named in the errors no longer carries the old success.
     EXPECT_FALSE(plat::fileExists(stale));
@@ -248,7 +277,7 @@ TEST_F(MainCompile, WithoutAutoErrorTheSourceStays) {
     EditorOptions().AutoError = false;
     setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [45] In file [" +
                                   plat::toLowerAscii(include) + "] *** x ***\\r\\n\nexit 1\n");
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EditorOptions().AutoError = true;
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     EXPECT_EQ(main->ActiveFileName().toStdString(), source);
@@ -262,7 +291,7 @@ TEST_F(MainCompile, CrashedFrontEndNeverReportsTheOldSuccess) {
     int launches = 0;
     main->SetProgrammerLauncher([&](const QString&, const QString&) { ++launches; });
     setScript(compilerFolder, "print giving up\ncrash\n");
-    pressKey(Qt::Key_F10);
+    compileWith(Qt::Key_F10);
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     EXPECT_EQ(launches, 0);
     ASSERT_GE(main->FormResults()->RowCount(), 1);
@@ -271,18 +300,19 @@ TEST_F(MainCompile, CrashedFrontEndNeverReportsTheOldSuccess) {
 
 TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
     setScript(compilerFolder, "hang\n");
-    bool sawBusy = false, blockedWhileBusy = false;
-    QTimer::singleShot(700, [&] {
-        sawBusy = main->Compiling() && main->StatusText() == "Compiling, please wait...";
-        blockedWhileBusy = !main->menuBar()->isEnabled();
-        // Typing does nothing while the window waits; Esc cancels.
-        QTest::keyClick(main->Editor(), Qt::Key_A);
-        QTest::keyClick(main->Editor(), Qt::Key_Escape);
-    });
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
     const std::string before = main->Editor()->text().toStdString();
     pressKey(Qt::Key_F9);
-    EXPECT_TRUE(sawBusy);
-    EXPECT_TRUE(blockedWhileBusy);
+    // F9 returns at once; the window waits for the front end without waiting itself.
+    EXPECT_TRUE(main->Compiling());
+    EXPECT_EQ(main->StatusText(), "Compiling, please wait...");
+    EXPECT_FALSE(main->menuBar()->isEnabled());
+    // Typing does nothing while the compilation runs; Esc cancels.
+    QTest::keyClick(main->Editor(), Qt::Key_A);
+    EXPECT_TRUE(main->CompileSession().Running());
+    QTest::keyClick(main->Editor(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, kLongMs));
+    EXPECT_EQ(finished[0][0].toBool(), false);
     EXPECT_EQ(main->StatusText(), "Compilation cancelled");
     EXPECT_EQ(main->StatusImageIndex(), 0);
     EXPECT_FALSE(main->ResultsPanelVisible());
@@ -291,42 +321,102 @@ TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
     EXPECT_EQ(main->Editor()->text().toStdString(), before);
 }
 
-TEST_F(MainCompile, AFileHandedOverWhileCompilingOpensAfterwards) {
-    // The window must hear a second start of the program while it compiles, but not act on it
-    // before the compilation is over.
+TEST_F(MainCompile, MessagesAreAnsweredAndTheWindowPaintsWhileTheFrontEndRuns) {
+    // The front end runs until the test lets it go.
+    const std::string release = t.file("release");
+    succeedScript();
+    setScript(compilerFolder, "waitfile " + release + "\n" +
+                                  slurp(plat::joinPath(compilerFolder, "frontend.conf")));
+    // The busy sign is repainted each time it blinks.
+    QWidget* panel = main->findChild<QWidget*>("StatusPanel0");
+    ASSERT_NE(panel, nullptr);
+    QLabel* busySign = panel->findChildren<QLabel*>().value(0);
+    ASSERT_NE(busySign, nullptr);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    busySign->installEventFilter(&counter);
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+    pressKey(Qt::Key_F9);
+    ASSERT_TRUE(main->Compiling());
+
+    // Another program sends the window a message (one it does not know) and waits for the
+    // answer ...
+    ASSERT_TRUE(sendToWindow(48879));
+    // ... which came before the front end ended: it is still waiting to be let go.
+    EXPECT_TRUE(main->Compiling());
+    EXPECT_TRUE(main->CompileSession().Running());
+
+    counter.paints = 0;
+    ASSERT_TRUE(waitFor([&] { return counter.paints >= 2; }, kLongMs));
+    EXPECT_TRUE(main->Compiling());
+    shot(*main, "compile-busy");
+
+    plat::writeFile(release, "");
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
+    EXPECT_TRUE(main->StatusText().startsWith("Success : "));
+    EXPECT_EQ(page().VersionBuild, 1);
+    // One outcome, shown once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    busySign->removeEventFilter(&counter);
+}
+
+TEST_F(MainCompile, AFileHandedOverWhileCompilingOpensOnceAfterwards) {
+    // The window hears a second start of the program while it compiles, but acts on it only
+    // once the compilation is over.
     env.Instance = std::make_unique<TSingleInstance>();
     ASSERT_TRUE(env.Instance->Check(""));
-    QSignalSpy spy(main.get(), &TMainForm::HandOverProcessed);
+    QSignalSpy handedOver(main.get(), &TMainForm::HandOverProcessed);
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
     const std::string other = t.write("Work/other.bas", "x\r\n");
+    const std::string release = t.file("release");
     succeedScript();
-    setScript(compilerFolder,
-              "sleep 1500\n" + slurp(plat::joinPath(compilerFolder, "frontend.conf")));
-    bool secondEnded = false;
-    QTimer::singleShot(600, [&] {
-        auto second = plat::runProgram(testing_support::binDir() + "/TorvexIDE", {other}, 20000);
-        secondEnded = second && second->exitCode == 0;
-    });
+    setScript(compilerFolder, "waitfile " + release + "\n" +
+                                  slurp(plat::joinPath(compilerFolder, "frontend.conf")));
     pressKey(Qt::Key_F9);
-    EXPECT_TRUE(secondEnded);
-    EXPECT_EQ(spy.count(), 0);
+    ASSERT_TRUE(main->Compiling());
+    plat::Process second;
+    ASSERT_TRUE(second.start(testing_support::binDir() + "/TorvexIDE", {other}));
+    ASSERT_TRUE(waitFor([&] { return !second.running(); }, kLongMs));
+    EXPECT_EQ(second.exitCode(), 0);
+    // A message sent after the hand-over is answered after it was read (the window reads its
+    // messages in the order they came): the hand-over has arrived, and waits.
+    ASSERT_TRUE(sendToWindow(48879));
+    EXPECT_TRUE(main->Compiling());
+    EXPECT_EQ(handedOver.count(), 0);
     EXPECT_EQ(main->ActiveFileName().toStdString(), source);
-    EXPECT_EQ(page().VersionBuild, 1);
-    EXPECT_TRUE(main->StatusText().startsWith("Success : "));
-    ASSERT_TRUE(waitFor([&] { return spy.count() == 1; }, 10000));
+
+    plat::writeFile(release, "");
+    ASSERT_TRUE(waitFor([&] { return handedOver.count() > 0; }, kLongMs));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(page().VersionBuild, 0); // the page shown is the handed-over file
     EXPECT_EQ(main->ActiveFileName().toStdString(), other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handedOver.count(), 1);
+    int pagesOfOther = 0;
+    for (int i = 0; i < main->PageCount(); ++i)
+        pagesOfOther += main->PageAt(i)->FileName == other ? 1 : 0;
+    EXPECT_EQ(pagesOfOther, 1);
+    EXPECT_EQ(main->FindPage(QString::fromStdString(source))->VersionBuild, 1);
 }
 
 TEST_F(MainCompile, HungCompilerIsCancelledWithTheButton) {
     setScript(compilerFolder, "hang\n");
-    QTimer::singleShot(700, [&] {
-        auto* button = main->findChild<QToolButton*>("ButtonCancelCompile");
-        ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->isVisible());
-        QTest::mouseClick(button, Qt::LeftButton);
-    });
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
     pressKey(Qt::Key_F9);
+    auto* button = main->findChild<QToolButton*>("ButtonCancelCompile");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, kLongMs));
     EXPECT_EQ(main->StatusText(), "Compilation cancelled");
-    EXPECT_FALSE(main->findChild<QToolButton*>("ButtonCancelCompile")->isVisible());
+    EXPECT_FALSE(button->isVisible());
 }
 
 TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
@@ -342,13 +432,13 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
 TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
     succeedScript();
     // The default programmer is the bootloader; where it cannot be found the user is told so.
-    pressKey(Qt::Key_F10);
+    compileWith(Qt::Key_F10);
     EXPECT_EQ(main->StatusText(), "Unable to locate programmer");
     std::vector<std::pair<QString, QString>> launched;
     main->SetProgrammerLauncher(
         [&](const QString& hex, const QString& device) { launched.emplace_back(hex, device); });
     SymDatabase().Device = "16F628A";
-    pressKey(Qt::Key_F10);
+    compileWith(Qt::Key_F10);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].first.toStdString(), t.file("Work/Prog.hex"));
     EXPECT_EQ(launched[0].second, "16F628A");
@@ -371,7 +461,7 @@ TEST_F(MainCompile, F11WithoutHexFileAsksToCompileFirst) {
     EXPECT_TRUE(launched.empty());
     EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tde")));
     prompts.answers = {mrYes};
-    pressKey(Qt::Key_F11);
+    compileWith(Qt::Key_F11);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].toStdString(), t.file("Work/Prog.hex"));
     // "Program" without a HEX file starts nothing and says nothing.
@@ -384,7 +474,7 @@ TEST_F(MainCompile, F11WithoutHexFileAsksToCompileFirst) {
 
 TEST_F(MainCompile, VersionDialogFromTheSummary) {
     succeedScript();
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     ASSERT_EQ(page().VersionBuild, 1);
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<TFormBuildVersion*>(QApplication::activeModalWidget());
@@ -397,14 +487,14 @@ TEST_F(MainCompile, VersionDialogFromTheSummary) {
     EXPECT_EQ(page().VersionMajor, 2);
     EXPECT_EQ(page().VersionBuild, 255);
     EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 2.0.0.255");
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 2.0.1.0");
 }
 
 TEST_F(MainCompile, ResultsFollowThePageShown) {
     setScript(compilerFolder, "write .tde ERROR\\r\\nbroken\\r\\n\nexit 1\n");
     EditorOptions().AutoError = false;
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EditorOptions().AutoError = true;
     EXPECT_EQ(main->FormResults()->RowCount(), 1);
     const std::string other = t.write("Work/other.bas", "x\r\n");
@@ -452,7 +542,7 @@ TEST_F(MainCompile, BundledCompilerBuildsTheBlinkSample) {
     const std::string blink = t.write(
         "Samples/blink.bas", slurp(testing_support::sourceDir() + "/data/samples/blink.bas"));
     main->OpenFile(QString::fromStdString(blink));
-    pressKey(Qt::Key_F9);
+    compileWith(Qt::Key_F9);
     EXPECT_TRUE(main->StatusText().startsWith("Success : ")) << main->StatusText().toStdString();
     EXPECT_TRUE(plat::fileExists(t.file("Samples/blink.hex")));
     EXPECT_TRUE(main->FormResults()->TitleText().contains("16F877A"));

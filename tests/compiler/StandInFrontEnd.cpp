@@ -6,13 +6,17 @@
 //   write EXT TEXT   write TEXT (\t \n \r escapes) beside the source as <base>EXT
 //   print TEXT       TEXT on standard output
 //   sleep MS         wait
+//   waitfile PATH    wait until PATH exists (at most two minutes): the test decides the end
 //   spawn            start a copy of itself that records its process id in <own folder>/child.pid
 //                    and then sleeps for ever (a compiler that hangs)
 //   hang             sleep for ever          crash            abort
 //   exit CODE        end with CODE (the default is 0)
-// Asked "--version-info" it answers with a version record like every program of ours.
+// Asked "--version-info" it answers with a version record like every program of ours. Started
+// as "--send HANDLE MSG MS" it is another program that sends a message to a window and prints
+// the answer ("none" when there was none within MS).
 
 #include "FileUtil.h"
+#include "MessageLayer.h"
 #include "Process.h"
 #include "TextUtil.h"
 #include "VersionInfo.h"
@@ -55,6 +59,13 @@ int main(int argc, char** argv) {
         return 0;
     const std::string self = argv[0];
     const std::string folder = plat::extractFileDir(self);
+    if (argc > 4 && std::string(argv[1]) == "--send") {
+        auto answer =
+            plat::SendMessage(static_cast<plat::WindowHandle>(std::atoll(argv[2])),
+                              static_cast<uint32_t>(std::atoll(argv[3])), 0, 0, std::atoi(argv[4]));
+        std::printf("%s\n", answer ? std::to_string(*answer).c_str() : "none");
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--sleeper") {
         plat::writeFile(plat::joinPath(folder, "child.pid"), std::to_string(getpid()));
         sleepForever();
@@ -88,6 +99,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         } else if (cmd == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+        } else if (cmd == "waitfile") {
+            for (int i = 0; i < 12000 && !plat::pathExists(rest); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (cmd == "spawn") {
             plat::Process child;
             child.start(self, {"--sleeper"});

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QToolButton>
 #include <Qsci/qsciscintilla.h>
@@ -81,6 +82,14 @@ protected:
         QApplication::setActiveWindow(main.get());
         QTest::keyClick(main->Editor(), key);
     }
+    /// Presses the key and waits until the compilation it starts has been shown and its
+    /// command has gone on (the window does not wait for the compiler).
+    void compileWith(Qt::Key key) {
+        QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+        pressKey(key);
+        EXPECT_TRUE(waitFor([&] { return finished.count() > 0; }, 120000))
+            << "the compilation did not end";
+    }
     /// A stand-in programmer that records its arguments, made the current programmer.
     std::string useRecorder(const std::string& params) {
         const std::string folder = t.file("Programmer");
@@ -111,7 +120,7 @@ TEST_F(MainProgram, F10ProgramsTheSampleThroughTheBootloader) {
     const std::string log = t.file("znloader.log");
     setenv("ZNLOADER_LOG", log.c_str(), 1);
     ASSERT_EQ(main->Programmer().Current.DisplayName, "Zarnoth Loader");
-    pressKey(Qt::Key_F10);
+    compileWith(Qt::Key_F10);
     EXPECT_TRUE(main->StatusText().startsWith("Success : ")) << main->StatusText().toStdString();
     ASSERT_TRUE(plat::fileExists(hex));
     ASSERT_TRUE(waitFor([&] { return slurp(log).find("exit=") != std::string::npos; }));
@@ -129,7 +138,7 @@ TEST_F(MainProgram, F10F11AndProgramStartTheCurrentProgrammer) {
     if (!bundledCompilerBuilt())
         GTEST_SKIP() << "the bundled compiler is not built";
     const std::string folder = useRecorder("-PPIC$target-device$ -F$long-hex-filename$ -M");
-    pressKey(Qt::Key_F10);
+    compileWith(Qt::Key_F10);
     auto rec = waitForRecord(folder);
     ASSERT_TRUE(rec) << main->StatusText().toStdString();
     EXPECT_EQ(rec->args, (Args{"-PPIC16F877A", "-F" + hex, "-M"}));
