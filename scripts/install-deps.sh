@@ -10,6 +10,8 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth x11-apps imagemagick poppler-utils fonts-dejavu-core
     gputils gpsim xdg-utils
+    # tests that need a second user create throw-away users (useradd, userdel)
+    passwd
     # installing and packaging: icons rendered from their drawing, the desktop, file-type and
     # software-centre files checked, the Debian package built and checked
     librsvg2-bin desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base

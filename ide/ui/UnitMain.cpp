@@ -164,8 +164,9 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     }
 
     connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        // The reload questions wait for a running compilation: its input is blocked.
         if (s == Qt::ApplicationActive)
-            AppActivate();
+            WhenNotCompiling([this] { AppActivate(); });
         else
             AppDeactivate();
     });

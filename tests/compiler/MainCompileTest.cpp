@@ -406,6 +406,32 @@ TEST_F(MainCompile, AFileHandedOverWhileCompilingOpensOnceAfterwards) {
     EXPECT_EQ(main->FindPage(QString::fromStdString(source))->VersionBuild, 1);
 }
 
+TEST_F(MainCompile, ReloadQuestionsWaitForTheCompilation) {
+    Prompts prompts;
+    prompts.answers = {mrYes};
+    EditorOptions().FileChangePrompt = true;
+    const std::string release = t.file("release");
+    succeedScript();
+    setScript(compilerFolder, "waitfile " + release + "\n" +
+                                  slurp(plat::joinPath(compilerFolder, "frontend.conf")));
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+    pressKey(Qt::Key_F9);
+    ASSERT_TRUE(main->Compiling());
+    // Another program changes the source, and the user comes back to the window: the question
+    // could not be answered while the window's input is blocked, so it waits.
+    plat::writeFile(source, "' changed elsewhere\r\n");
+    const QString before = main->Editor()->text();
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(prompts.texts.isEmpty());
+    EXPECT_EQ(main->Editor()->text(), before);
+    plat::writeFile(release, "");
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
+    EditorOptions().FileChangePrompt = false;
+    ASSERT_EQ(prompts.texts.size(), 1);
+    EXPECT_TRUE(prompts.texts[0].startsWith("The date or time stamp for "));
+    EXPECT_EQ(main->Editor()->text().toStdString(), "' changed elsewhere\r\n");
+}
+
 TEST_F(MainCompile, HungCompilerIsCancelledWithTheButton) {
     setScript(compilerFolder, "hang\n");
     QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
