@@ -30,10 +30,8 @@ std::vector<std::string> TConsole::Arguments(const std::string& sourceFile) {
 
 bool TConsole::Start(const std::string& folder, const std::string& programName,
                      const std::string& sourceFile) {
-    if (m_running) {
-        m_last.Error = "a compilation is already running";
-        return false;
-    }
+    if (m_running)
+        return false; // LastRun() stays the running child's
     m_cancel = false;
     m_last = TConsoleRun{};
     plat::SpawnOptions options;

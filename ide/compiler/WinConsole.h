@@ -50,8 +50,8 @@ public:
                      const std::string& sourceFile);
 
     // ---- the same run for a caller whose event loop does the waiting ----
-    /// Starts the child and returns at once. False when it could not be started (LastRun()
-    /// says why) or a run is still going on.
+    /// Starts the child and returns at once. False when a run is still going on, or when it
+    /// could not be started (LastRun() then says why).
     [[nodiscard]] bool Start(const std::string& folder, const std::string& programName,
                              const std::string& sourceFile);
     /// Waits for the end of a started run, calling OnIdle as Execute does; the exit code.
