@@ -115,6 +115,17 @@ protected:
         QApplication::setActiveWindow(main.get());
         QTest::keyClick(main->Editor(), key);
     }
+    /// Waits for the page's outline: it knows the include file once the background parse of
+    /// the page has been taken over.
+    bool waitForOutline() {
+        return waitFor(
+            [&] {
+                std::vector<std::string> includes;
+                main->ExplorerLink()->ModelOf(page()).IncludeFiles(source, includes);
+                return !includes.empty();
+            },
+            kLongMs);
+    }
     /// Another program sends the window a message it does not know and waits for its answer;
     /// true when it was answered (with 0). The program ends either way.
     bool sendToWindow(uint32_t msg) {
@@ -257,12 +268,7 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
 }
 
 TEST_F(MainCompile, FailureRemovesResultsLeftBesideTheIncludeFiles) {
-    // The outline of the page knows its include files once the background parse is done.
-    ASSERT_TRUE(waitFor([&] {
-        std::vector<std::string> includes;
-        main->ExplorerLink()->ModelOf(page()).IncludeFiles(source, includes);
-        return !includes.empty();
-    }));
+    ASSERT_TRUE(waitForOutline());
     const std::string stale = t.write("Work/Inc/LCD.tde", "16F877,10,1,4\r\n");
     setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [3] In file [" +
                                   plat::toLowerAscii(source) +
@@ -456,6 +462,9 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
 }
 
 TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
+    // The window keeps working while it compiles: the page's outline, when it comes, sets the
+    // current device. It is awaited first, so the device set below stays.
+    ASSERT_TRUE(waitForOutline());
     succeedScript();
     // The default programmer is the bootloader; where it cannot be found the user is told so.
     compileWith(Qt::Key_F10);
