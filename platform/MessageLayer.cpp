@@ -341,13 +341,14 @@ void MessageEndpoint::handleConnection(int conn) {
     m.lParam = static_cast<int64_t>(get64(hdr + 24));
     m.senderPid = cred.pid;
     m.isSend = kind == kKindSend;
+    m.connection = conn;
     if (payloadLen) {
         m.payload.resize(payloadLen);
         if (!readExact(conn, reinterpret_cast<uint8_t*>(m.payload.data()), payloadLen, deadline))
             return;
     }
     int64_t result = m_handler ? m_handler(m) : 0;
-    if (m.isSend) {
+    if (m.isSend && !m.deferred) {
         uint8_t rep[kReplySize] = {};
         put32(rep, kReplyMagic);
         put64(rep + 8, static_cast<uint64_t>(result));
@@ -404,6 +405,59 @@ std::optional<int64_t> SendMessage(WindowHandle target, uint32_t msg, int64_t wP
     }
     close(fd);
     return result;
+}
+
+std::shared_ptr<DeferredReply> Message::defer() const {
+    if (!isSend || deferred || connection < 0)
+        return nullptr;
+    int fd = fcntl(connection, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return nullptr;
+    deferred = true;
+    return std::make_shared<DeferredReply>(fd);
+}
+
+DeferredReply::~DeferredReply() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void DeferredReply::reply(int64_t result) {
+    if (m_fd < 0)
+        return;
+    uint8_t rep[kReplySize] = {};
+    put32(rep, kReplyMagic);
+    put64(rep + 8, static_cast<uint64_t>(result));
+    writeExact(m_fd, rep, kReplySize);
+    close(m_fd);
+    m_fd = -1;
+}
+
+PendingSend::~PendingSend() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+std::optional<int64_t> PendingSend::takeResult() {
+    if (m_fd < 0)
+        return std::nullopt;
+    std::optional<int64_t> result;
+    uint8_t rep[kReplySize];
+    // Called once the connection is readable: the 16 bytes are there or the peer has gone.
+    auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    if (readExact(m_fd, rep, kReplySize, deadline) && get32(rep) == kReplyMagic)
+        result = static_cast<int64_t>(get64(rep + 8));
+    close(m_fd);
+    m_fd = -1;
+    return result;
+}
+
+std::unique_ptr<PendingSend> BeginSendMessage(WindowHandle target, uint32_t msg, int64_t wParam,
+                                              int64_t lParam, std::string_view payload) {
+    int fd = deliver(target, kKindSend, msg, wParam, lParam, payload);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PendingSend>(fd);
 }
 
 bool IsWindow(WindowHandle w) { return findEndpoint(w).has_value(); }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,21 @@ inline constexpr const char* kCloseRequestMessageName = "TVX_WM_CLOSE";
 /// 0 when the registry cannot be used.
 uint32_t RegisterWindowMessage(std::string_view name);
 
+/// The answer to a send, given after its handler has returned (the sender keeps waiting, within
+/// its own time limit). Dropping it without an answer leaves the sender without one.
+class DeferredReply {
+public:
+    explicit DeferredReply(int fd) : m_fd(fd) {}
+    ~DeferredReply();
+    DeferredReply(const DeferredReply&) = delete;
+    DeferredReply& operator=(const DeferredReply&) = delete;
+    /// Sends the result; later calls do nothing.
+    void reply(int64_t result);
+
+private:
+    int m_fd = -1;
+};
+
 struct Message {
     uint32_t msg = 0;
     int64_t wParam = 0;
@@ -35,6 +51,13 @@ struct Message {
     std::string payload; ///< optional bytes carried with the message
     pid_t senderPid = 0;
     bool isSend = false; ///< the sender waits for the handler's result
+
+    /// For a send: takes the answer over, so the handler's return value is not sent and the
+    /// answer is given later through the returned object. nullptr for a post, or when taken.
+    std::shared_ptr<DeferredReply> defer() const;
+
+    int connection = -1; ///< the sender's connection while the handler runs (internal)
+    mutable bool deferred = false;
 };
 
 class MessageEndpoint {
@@ -68,6 +91,29 @@ bool PostMessage(WindowHandle target, uint32_t msg, int64_t wParam, int64_t lPar
 /// does not exist or does not answer in time.
 std::optional<int64_t> SendMessage(WindowHandle target, uint32_t msg, int64_t wParam,
                                    int64_t lParam, int timeoutMs, std::string_view payload = {});
+
+/// A send whose answer is collected later, so that the sender's event loop keeps running while
+/// the receiver works on the message.
+class PendingSend {
+public:
+    explicit PendingSend(int fd) : m_fd(fd) {}
+    ~PendingSend();
+    PendingSend(const PendingSend&) = delete;
+    PendingSend& operator=(const PendingSend&) = delete;
+    /// Becomes readable (or hung up) when the answer is there.
+    int fd() const { return m_fd; }
+    /// Reads the answer once fd() is readable; nullopt when the receiver went away without one.
+    /// The connection is closed afterwards.
+    std::optional<int64_t> takeResult();
+
+private:
+    int m_fd = -1;
+};
+
+/// Delivers the message as a send and returns without waiting; nullptr when the window does
+/// not exist.
+std::unique_ptr<PendingSend> BeginSendMessage(WindowHandle target, uint32_t msg, int64_t wParam,
+                                              int64_t lParam, std::string_view payload = {});
 
 bool IsWindow(WindowHandle w);
 /// Owner process of a live window; 0 when there is none.
