@@ -12,6 +12,8 @@ packages=(
     gputils gpsim xdg-utils
     # tests that need a second user create throw-away users (useradd, userdel)
     passwd
+    # plug-ins: the Python module and its sample, plug-in icons drawn as SVG
+    python3 libqt6svg6
     # installing and packaging: icons rendered from their drawing, the desktop, file-type and
     # software-centre files checked, the Debian package built and checked
     librsvg2-bin desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base
