@@ -120,22 +120,30 @@ bool LaunchProgrammer(TProgrammer& programmer, TProcess& process, const std::str
         return false;
     }
 
-    // A plug-in may take the programming over while it handles notification 257.
-    if (host.PluginsTakeOver && host.PluginsTakeOver())
-        return false;
-    if (!line.ok()) {
-        showError(host, line.Error);
-        return false;
-    }
-    if (!StartProgrammerProcess(program, line.Arguments, current.Path, process)) {
-        showError(host, ProgrammerMessages::StartProgrammer);
-        return false;
-    }
-    const TParamParts parts = TProgrammer::SplitParams(current.Params);
-    if (programmer.CurrentIsMPLAB())
-        ApplyMPLABWindowOptions(process, " " + parts.Command);
+    // A plug-in may take the programming over while it handles notification 257; the start
+    // goes on when they have answered.
+    auto start = [&programmer, &process, &host, program, line, path = current.Path,
+                  params = current.Params](bool takenOver) {
+        if (takenOver)
+            return;
+        if (!line.ok()) {
+            showError(host, line.Error);
+            return;
+        }
+        if (!StartProgrammerProcess(program, line.Arguments, path, process)) {
+            showError(host, ProgrammerMessages::StartProgrammer);
+            return;
+        }
+        const TParamParts parts = TProgrammer::SplitParams(params);
+        if (programmer.CurrentIsMPLAB())
+            ApplyMPLABWindowOptions(process, " " + parts.Command);
+        else
+            SendProgrammerKeys(process, parts.Options);
+    };
+    if (host.PluginsTakeOver)
+        host.PluginsTakeOver(start);
     else
-        SendProgrammerKeys(process, parts.Options);
+        start(false);
     return false;
 }
 

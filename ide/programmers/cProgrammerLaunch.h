@@ -42,8 +42,9 @@ struct TProgrammerHost {
     std::function<std::optional<bool>(const std::string& caption)> FindRedirectPlugin;
     /// Starts the redirect plug-in; false when it cannot be found.
     std::function<bool(const std::string& caption)> StartRedirectPlugin;
-    /// Notification 257 to the plug-ins: true when one took the programming over.
-    std::function<bool()> PluginsTakeOver;
+    /// Notification 257 to the plug-ins: calls then with whether one took the programming
+    /// over, at once or later from the event loop (the wait must not block the window).
+    std::function<void(std::function<void(bool takenOver)> then)> PluginsTakeOver;
     /// The enabled state of the loader commands may have changed.
     std::function<void()> RefreshLoaderCommands;
 };
@@ -58,7 +59,9 @@ void ValidateRedirect(TProgrammer& programmer, TProgrammerHost& host);
 void LocateProgrammer(TProgrammer& programmer, TProgrammerHost& host);
 
 /// Programs the device with the HEX file through the current programmer. True only when
-/// programming was handed to a redirect plug-in.
+/// programming was handed to a redirect plug-in. The programmer itself starts once the plug-ins
+/// have answered notification 257, which may be after the return: programmer, process and host
+/// must outlive that answer.
 bool LaunchProgrammer(TProgrammer& programmer, TProcess& process, const std::string& hexFile,
                       const std::string& device, TProgrammerHost& host, const TClosePolls& polls);
 

@@ -256,9 +256,25 @@ TEST_F(Launching, APluginMayTakeOverBeforeTheStart) {
     const std::string folder = t.file("Prog");
     installRecorder(folder, "rec");
     useRecorder(folder);
-    host.PluginsTakeOver = [] { return true; };
+    host.PluginsTakeOver = [](std::function<void(bool)> then) { then(true); };
     EXPECT_FALSE(launch());
     EXPECT_FALSE(process.HasProcess());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Launching, TheProgrammerStartsWhenThePluginsHaveAnsweredLater) {
+    const std::string folder = t.file("Prog");
+    installRecorder(folder, "rec");
+    useRecorder(folder);
+    std::function<void(bool)> pending;
+    host.PluginsTakeOver = [&](std::function<void(bool)> then) { pending = std::move(then); };
+    EXPECT_FALSE(launch());
+    // Nothing starts while the plug-ins have not answered.
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(process.HasProcess());
+    pending(false);
+    EXPECT_TRUE(process.HasProcess());
+    EXPECT_TRUE(waitForRecord(folder));
     EXPECT_TRUE(errors.empty());
 }
 
