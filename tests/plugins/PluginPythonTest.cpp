@@ -95,3 +95,35 @@ TEST_F(PluginPython, APluginWithoutAStartupFileFindsItselfInTheDirectory) {
     ASSERT_TRUE(host.Mgr->Execute(*host.Mgr->FindByCaption("Dir.x"), false));
     ASSERT_TRUE(host.RunUntil([&] { return logHas(log, "ping=1"); })) << slurp(log);
 }
+
+TEST_F(PluginPython, TheSortSymbolLinesSampleSortsTheBlockAtTheCaret) {
+    TManagerHost host;
+    host.Env.Pages[0].Text = "DEVICE 16F84\r\n"
+                             "SYMBOL LED = PORTB.0\r\n"
+                             "symbol Button = PORTA.4 ' the push button\r\n"
+                             "SYMBOL ALPHA = 1\r\n"
+                             "\r\n"
+                             "SYMBOL Z = 2\r\n"
+                             "SYMBOL A = 3\r\n"
+                             "HIGH LED";
+    host.Env.CaretAt = {1, 3};
+    TPluginDefinition d;
+    d.Caption = "Sort SYMBOL Lines";
+    d.Target = SYMBOL_SORT_SAMPLE;
+    d.Parameters = "$PLUGIN";
+    writeDefinition("s.znp", d);
+    host.Mgr->Reload();
+    ASSERT_TRUE(host.Mgr->Execute(*host.Mgr->FindByCaption("Sort SYMBOL Lines"), false));
+    ASSERT_TRUE(host.RunUntil([&] { return host.Mgr->Processes().empty(); }));
+    const std::vector<std::string> expect = {"replace DEVICE 16F84\r\n"
+                                             "SYMBOL ALPHA = 1\r\n"
+                                             "symbol Button = PORTA.4 ' the push button\r\n"
+                                             "SYMBOL LED = PORTB.0\r\n"
+                                             "\r\n"
+                                             "SYMBOL Z = 2\r\n"
+                                             "SYMBOL A = 3\r\n"
+                                             "HIGH LED"};
+    EXPECT_EQ(host.Env.Log, expect);
+    // It held the busy state while it worked.
+    EXPECT_EQ(host.Env.WindowStates, (std::vector<std::string>{"disable", "enable"}));
+}

@@ -118,3 +118,36 @@ TEST(PluginQt, StatisticsSampleCountsLinesStatementsAndLabels) {
     EXPECT_EQ(CountSource("").Lines, 0);
     EXPECT_EQ(CountSource("a\nb\rc").Lines, 3);
 }
+
+TEST(PluginQt, TheStatisticsSampleConnectsRegistersAndClosesOnRequest) {
+    testing_support::qtApp();
+    plat::removeTree(GetUserPluginFolder());
+    TQtPluginScheduler scheduler;
+    TTestEnvironment env;
+    std::unique_ptr<TPluginMgr> mgr;
+    plat::MessageEndpoint endpoint([&](const plat::Message& m) -> int64_t {
+        return mgr ? mgr->HandleMessage(m).value_or(0) : 0;
+    });
+    scheduler.WatchReadable(endpoint.fd(), [&] { endpoint.processPending(); });
+    mgr = std::make_unique<TPluginMgr>(scheduler);
+    mgr->SetManagerWindow(endpoint.handle());
+    mgr->SetEnvironment(&env);
+    TPluginDefinition d;
+    d.Caption = "Statistics";
+    d.Target = STATISTICS_SAMPLE;
+    d.Parameters = "$PLUGIN";
+    d.InstanceMode = 1;
+    writeDefinition("statistics.znp", d);
+    mgr->Reload();
+    ASSERT_TRUE(mgr->Execute(*mgr->FindByCaption("Statistics"), false));
+    TPluginProcess* p = mgr->Processes().front().get();
+    ASSERT_TRUE(testing_support::waitFor([&] { return p->Window != 0; }, kWaitMs));
+    const pid_t pid = p->ProcessId();
+    // Its second start brings the running window back instead of starting another.
+    ASSERT_TRUE(mgr->Execute(*mgr->FindByCaption("Statistics"), false));
+    EXPECT_EQ(mgr->Processes().size(), 1u);
+    mgr->Shutdown();
+    EXPECT_TRUE(testing_support::waitFor([&] { return !plat::processExists(pid); }, kWaitMs));
+    mgr.reset();
+    plat::removeTree(GetUserPluginFolder());
+}
