@@ -12,6 +12,7 @@
 #include "statistics/SourceStats.h"
 
 #include <QPainter>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace plugin_test;
@@ -147,7 +148,13 @@ TEST(PluginQt, TheStatisticsSampleConnectsRegistersAndClosesOnRequest) {
     ASSERT_TRUE(mgr->Execute(*mgr->FindByCaption("Statistics"), false));
     EXPECT_EQ(mgr->Processes().size(), 1u);
     mgr->Shutdown();
-    EXPECT_TRUE(testing_support::waitFor([&] { return !plat::processExists(pid); }, kWaitMs));
+    // It has ended once its window (its socket) is gone; the manager collects ended processes
+    // no more after its shutdown, so the process itself may stay a zombie until the test ends.
+    const bool ended =
+        testing_support::waitFor([&] { return plat::WindowsOfProcess(pid).empty(); }, kWaitMs);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        ::kill(pid, SIGKILL); // never leave it holding the test's output open
     mgr.reset();
     plat::removeTree(GetUserPluginFolder());
 }

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -139,7 +140,14 @@ int main(int argc, char** argv) {
             break;
         }
     });
-    conn.SetCloseHandler([&] { window.close(); });
+    // The environment asks its plug-ins to end when it closes or restarts them.
+    // The environment asks its plug-ins to end when it closes or restarts them. The request may
+    // arrive while a command waits for its answer, so the event loop is left from the loop
+    // itself, not from inside that wait.
+    conn.SetCloseHandler([&] {
+        window.close();
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    });
     (void)conn.RegisterWindow();
 
     window.refreshCounts();
