@@ -1,2 +1,3 @@
 torvex_add_fuzzer(fuzz_inifile SOURCES FuzzIniFile.cpp LIBS torvex_platform)
 torvex_add_fuzzer(fuzz_settings SOURCES FuzzSettings.cpp LIBS torvex_platform)
+torvex_add_fuzzer(fuzz_message_frames SOURCES FuzzMessageFrames.cpp LIBS torvex_platform)

@@ -1,6 +1,7 @@
 #include "Folders.h"
 
 #include "FileUtil.h"
+#include "NamedLock.h"
 #include "TorvexInstallLayout.h"
 
 #include <cerrno>
@@ -89,13 +90,33 @@ std::string configFolder() {
     return homeFolder() + "/.config";
 }
 
+std::string cacheFolder() {
+    std::string c = envValue("XDG_CACHE_HOME");
+    if (!c.empty() && isAbsolutePath(c))
+        return excludeTrailingSlash(c);
+    return homeFolder() + "/.cache";
+}
+
 std::string runtimeFolder(std::string* err) {
     std::string base = envValue("XDG_RUNTIME_DIR");
     std::string dir;
-    if (!base.empty() && isAbsolutePath(base) && dirExists(base))
+    if (!base.empty() && isAbsolutePath(base) && dirExists(base)) {
         dir = excludeTrailingSlash(base) + "/torvex";
-    else
-        dir = "/tmp/torvex-" + std::to_string(getuid());
+    } else {
+        // Not a predictable name in a folder everybody may write to: another user could make
+        // it first and keep this user's programs from starting. The user's own cache folder is
+        // out of others' reach; the host name keeps machines that share a home folder apart.
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0 || !*host)
+            std::strcpy(host, "localhost");
+        const std::string parent = cacheFolder() + "/torvex";
+        if (!createDirs(parent, 0700)) {
+            if (err)
+                *err = "cannot create the folder " + parent + ": " + std::strerror(errno);
+            return {};
+        }
+        dir = parent + "/runtime-" + encodeObjectName(host);
+    }
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         if (err)
             *err = "cannot create the runtime folder " + dir + ": " + std::strerror(errno);
@@ -162,11 +183,21 @@ std::string GetUserDocumentsFolder() {
     return parent + "/TVX";
 }
 
-std::string GetPluginFolder() { return GetAppFolder() + "/Plugin"; }
-std::string GetUserPluginFolder() { return GetUserDataFolder() + "/Plugin"; }
-std::string GetDatabaseFolder() { return GetUserDataFolder() + "/Database"; }
-std::string GetUserLibraryFolder() { return GetUserDocumentsFolder() + "/Library"; }
-std::string GetUserFolder() { return GetUserDocumentsFolder() + "/User"; }
+std::string GetPluginFolder() {
+    return GetAppFolder() + "/Plugin";
+}
+std::string GetUserPluginFolder() {
+    return GetUserDataFolder() + "/Plugin";
+}
+std::string GetDatabaseFolder() {
+    return GetUserDataFolder() + "/Database";
+}
+std::string GetUserLibraryFolder() {
+    return GetUserDocumentsFolder() + "/Library";
+}
+std::string GetUserFolder() {
+    return GetUserDocumentsFolder() + "/User";
+}
 
 std::string GetTempFolder() {
     std::string t = envValue("TMPDIR");

@@ -29,10 +29,13 @@ std::string homeFolder();
 /// $XDG_CONFIG_HOME or ~/.config.
 std::string configFolder();
 
+/// $XDG_CACHE_HOME or ~/.cache.
+std::string cacheFolder();
+
 /// The private runtime folder of this user for locks, shared-memory companions and message
-/// endpoints: $XDG_RUNTIME_DIR/torvex, else /tmp/torvex-<uid>. Created with mode 0700.
-/// Returns "" and fills err when the folder cannot be made or is not safe (another owner, or
-/// open to group or others).
+/// endpoints: $XDG_RUNTIME_DIR/torvex, else <cache folder>/torvex/runtime-<host name>. Created
+/// with mode 0700. Returns "" and fills err when the folder cannot be made or is not safe
+/// (another owner, or open to group or others).
 std::string runtimeFolder(std::string* err = nullptr);
 
 /// The data folder of an installed copy (for example <prefix>/share/torvex beside the program

@@ -6,7 +6,7 @@
 using plat::iequals;
 
 TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName)) {
-    if (auto data = plat::readFile(m_fileName))
+    if (auto data = plat::readFile(m_fileName, plat::kSettingsReadLimit))
         LoadFromBytes(*data);
 }
 
@@ -19,7 +19,8 @@ TIniFile::Line TIniFile::parseLine(std::string_view raw) {
     if (t[0] == '[') {
         auto close = t.find(']');
         l.isSection = true;
-        l.section = plat::trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
+        l.section =
+            plat::trim(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1));
         return l;
     }
     auto eq = t.find('=');
@@ -76,7 +77,9 @@ long TIniFile::findKey(long header, std::string_view key) const {
     return -1;
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return findSection(section) >= 0; }
+bool TIniFile::SectionExists(std::string_view section) const {
+    return findSection(section) >= 0;
+}
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
     return findKey(findSection(section), key) >= 0;
@@ -180,8 +183,8 @@ std::vector<std::string> TIniFile::ReadSections() const {
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(
-    std::string_view section) const {
+std::vector<std::pair<std::string, std::string>>
+TIniFile::ReadSectionValues(std::string_view section) const {
     std::vector<std::pair<std::string, std::string>> out;
     for (auto& k : ReadSection(section))
         out.emplace_back(k, ReadString(section, k, ""));

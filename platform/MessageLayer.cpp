@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <random>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/timerfd.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,8 +26,8 @@ namespace plat {
 
 namespace {
 
-constexpr uint32_t kFrameMagic = 0x4D585654;  // "TVXM" little-endian
-constexpr uint32_t kReplyMagic = 0x52585654;  // "TVXR"
+constexpr uint32_t kFrameMagic = 0x4D585654; // "TVXM" little-endian
+constexpr uint32_t kReplyMagic = 0x52585654; // "TVXR"
 constexpr uint16_t kFrameVersion = 1;
 constexpr uint16_t kKindPost = 1;
 constexpr uint16_t kKindSend = 2;
@@ -31,6 +35,9 @@ constexpr size_t kHeaderSize = 32;
 constexpr size_t kReplySize = 16;
 constexpr uint32_t kMaxPayload = 1u << 20;
 constexpr int kReadTimeoutMs = 500;
+constexpr uint64_t kListenId = 0;
+constexpr uint64_t kTimerId = 1;
+constexpr size_t kEventsPerRound = 64;
 
 std::mutex g_endpointsMutex;
 std::vector<MessageEndpoint*> g_endpoints;
@@ -50,7 +57,9 @@ void put64(uint8_t* p, uint64_t v) {
 uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t get16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 uint64_t get64(const uint8_t* p) {
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
@@ -59,6 +68,12 @@ uint64_t get64(const uint8_t* p) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 int remainingMs(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -120,7 +135,9 @@ bool parseEndpointName(std::string_view name, WindowHandle& h, pid_t& pid) {
     return true;
 }
 
-bool processAlive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+bool processAlive(pid_t pid) {
+    return kill(pid, 0) == 0 || errno == EPERM;
+}
 
 struct EndpointFile {
     WindowHandle handle;
@@ -271,22 +288,42 @@ MessageEndpoint::MessageEndpoint(Handler handler) : m_handler(std::move(handler)
     if (h == 0)
         return;
     std::string path = dir + "/w" + std::to_string(h) + "-" + std::to_string(getpid()) + ".sock";
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
-        close(fd);
+    if (path.size() >= sizeof addr.sun_path)
+        return;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int pollFd = epoll_create1(EPOLL_CLOEXEC);
+    int timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    auto closeAll = [&] {
+        for (int f : {fd, pollFd, timerFd})
+            if (f >= 0)
+                close(f);
+    };
+    if (fd < 0 || pollFd < 0 || timerFd < 0) {
+        closeAll();
         return;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     unlink(path.c_str());
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
-        close(fd);
+        closeAll();
         return;
     }
-    m_fd = fd;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenId;
+    bool ok = epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+    ev.data.u64 = kTimerId;
+    ok = ok && epoll_ctl(pollFd, EPOLL_CTL_ADD, timerFd, &ev) == 0;
+    if (!ok) {
+        closeAll();
+        unlink(path.c_str());
+        return;
+    }
+    m_listenFd = fd;
+    m_pollFd = pollFd;
+    m_timerFd = timerFd;
     m_handle = h;
     m_path = path;
     std::lock_guard<std::mutex> g(g_endpointsMutex);
@@ -299,61 +336,184 @@ MessageEndpoint::~MessageEndpoint() {
         g_endpoints.erase(std::remove(g_endpoints.begin(), g_endpoints.end(), this),
                           g_endpoints.end());
     }
-    if (m_fd >= 0) {
-        close(m_fd);
+    for (auto& [id, c] : m_connections)
+        close(c.fd);
+    m_connections.clear();
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
         unlink(m_path.c_str());
     }
+    if (m_pollFd >= 0)
+        close(m_pollFd);
+    if (m_timerFd >= 0)
+        close(m_timerFd);
 }
 
 void MessageEndpoint::processPending() {
-    if (m_fd < 0)
+    if (m_listenFd < 0)
         return;
-    for (;;) {
-        int conn = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    // Deadlines are judged against the time the call began: a connection taken during this
+    // call always gets its full time, however long the call itself is held up.
+    const int64_t now = monotonicNs();
+    std::vector<uint64_t> expired;
+    for (const auto& [id, c] : m_connections)
+        if (c.deadlineNs <= now)
+            expired.push_back(id);
+    for (uint64_t id : expired)
+        dropConnection(id);
+    // One round of what is ready, then back to the caller's event loop: a flood of peers gets
+    // its turn again at the next round instead of holding the thread.
+    epoll_event events[kEventsPerRound];
+    int n;
+    do {
+        n = epoll_wait(m_pollFd, events, kEventsPerRound, 0);
+    } while (n < 0 && errno == EINTR);
+    for (int i = 0; i < n; ++i) {
+        const uint64_t id = events[i].data.u64;
+        if (id == kListenId) {
+            acceptWaiting(now);
+        } else if (id == kTimerId) {
+            uint64_t ticks;
+            while (read(m_timerFd, &ticks, sizeof ticks) > 0) {
+            }
+        } else {
+            readConnection(id); // a connection handled meanwhile is simply not found
+        }
+    }
+    armTimer();
+}
+
+void MessageEndpoint::acceptWaiting(int64_t nowNs) {
+    for (size_t taken = 0; taken < kEventsPerRound; ++taken) {
+        int conn = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (conn < 0) {
             if (errno == EINTR)
                 continue;
             return; // EAGAIN: nothing more waiting
         }
-        handleConnection(conn);
-        close(conn);
+        ucred cred{};
+        socklen_t len = sizeof cred;
+        if (getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) {
+            close(conn); // peers of another user are refused without being read
+            continue;
+        }
+        if (m_connections.size() >= MaxConnections) {
+            // The oldest connection that has sent nothing yet goes first; only when every one
+            // is part-way through a frame does the oldest of all.
+            auto victim = std::find_if(m_connections.begin(), m_connections.end(),
+                                       [](const auto& e) { return e.second.bytes.empty(); });
+            dropConnection(victim != m_connections.end() ? victim->first
+                                                         : m_connections.begin()->first);
+        }
+        const uint64_t id = m_nextId++;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.data.u64 = id;
+        if (epoll_ctl(m_pollFd, EPOLL_CTL_ADD, conn, &ev) != 0) {
+            close(conn);
+            continue;
+        }
+        Connection c;
+        c.fd = conn;
+        c.deadlineNs = nowNs + int64_t(m_frameTimeLimitMs) * 1000000;
+        c.peerPid = cred.pid;
+        m_connections.emplace(id, std::move(c));
+        // A peer that wrote its frame before the connection was taken is served at once.
+        readConnection(id);
     }
 }
 
-void MessageEndpoint::handleConnection(int conn) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
-        return; // peers of another user are refused
-    auto deadline = Clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
-    uint8_t hdr[kHeaderSize];
-    if (!readExact(conn, hdr, kHeaderSize, deadline))
+void MessageEndpoint::readConnection(uint64_t id) {
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
         return;
-    if (get32(hdr) != kFrameMagic || get16(hdr + 4) != kFrameVersion)
-        return;
-    uint16_t kind = get16(hdr + 6);
-    uint32_t payloadLen = get32(hdr + 12);
-    if ((kind != kKindPost && kind != kKindSend) || payloadLen > kMaxPayload)
-        return;
+    Connection& c = it->second;
+    for (;;) {
+        // Only as much as the frame still needs: one connection carries one message.
+        size_t want = kHeaderSize;
+        if (c.bytes.size() >= kHeaderSize) {
+            const auto* hdr = reinterpret_cast<const uint8_t*>(c.bytes.data());
+            want = kHeaderSize + get32(hdr + 12);
+        }
+        if (c.bytes.size() >= want)
+            break;
+        const size_t before = c.bytes.size();
+        c.bytes.resize(want);
+        ssize_t k = recv(c.fd, c.bytes.data() + before, want - before, MSG_DONTWAIT);
+        if (k < 0 && errno == EINTR) {
+            c.bytes.resize(before);
+            continue;
+        }
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            c.bytes.resize(before);
+            return; // the rest comes later, or the deadline ends it
+        }
+        if (k <= 0) {
+            dropConnection(id); // closed before the frame was complete
+            return;
+        }
+        c.bytes.resize(before + size_t(k));
+        if (before < kHeaderSize && c.bytes.size() >= kHeaderSize) {
+            const auto* hdr = reinterpret_cast<const uint8_t*>(c.bytes.data());
+            const uint16_t kind = get16(hdr + 6);
+            if (get32(hdr) != kFrameMagic || get16(hdr + 4) != kFrameVersion ||
+                (kind != kKindPost && kind != kKindSend) || get32(hdr + 12) > kMaxPayload) {
+                dropConnection(id);
+                return;
+            }
+        }
+    }
+    // Complete: the connection leaves the table before the handler runs, so a handler that
+    // handles messages itself (a send that waits for its answer) never meets it again.
+    Connection done = std::move(c);
+    m_connections.erase(it);
+    epoll_ctl(m_pollFd, EPOLL_CTL_DEL, done.fd, nullptr);
+    dispatch(std::move(done));
+}
+
+void MessageEndpoint::dispatch(Connection c) {
+    const auto* hdr = reinterpret_cast<const uint8_t*>(c.bytes.data());
     Message m;
     m.msg = get32(hdr + 8);
     m.wParam = static_cast<int64_t>(get64(hdr + 16));
     m.lParam = static_cast<int64_t>(get64(hdr + 24));
-    m.senderPid = cred.pid;
-    m.isSend = kind == kKindSend;
-    m.connection = conn;
-    if (payloadLen) {
-        m.payload.resize(payloadLen);
-        if (!readExact(conn, reinterpret_cast<uint8_t*>(m.payload.data()), payloadLen, deadline))
-            return;
-    }
+    m.senderPid = c.peerPid;
+    m.isSend = get16(hdr + 6) == kKindSend;
+    m.connection = c.fd;
+    m.payload = c.bytes.substr(kHeaderSize);
+    c.bytes.clear();
     int64_t result = m_handler ? m_handler(m) : 0;
     if (m.isSend && !m.deferred) {
         uint8_t rep[kReplySize] = {};
         put32(rep, kReplyMagic);
         put64(rep + 8, static_cast<uint64_t>(result));
-        writeExact(conn, rep, kReplySize);
+        // Sixteen bytes always fit an empty socket buffer; a peer that has gone loses them.
+        (void)send(c.fd, rep, kReplySize, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
+    close(c.fd);
+}
+
+void MessageEndpoint::dropConnection(uint64_t id) {
+    auto it = m_connections.find(id);
+    if (it == m_connections.end())
+        return;
+    epoll_ctl(m_pollFd, EPOLL_CTL_DEL, it->second.fd, nullptr);
+    close(it->second.fd);
+    m_connections.erase(it);
+}
+
+void MessageEndpoint::armTimer() {
+    itimerspec spec{};
+    if (!m_connections.empty()) {
+        int64_t earliest = INT64_MAX;
+        for (const auto& [id, c] : m_connections)
+            earliest = std::min(earliest, c.deadlineNs);
+        // Zero would disarm the timer; a deadline already past fires at once.
+        earliest = std::max<int64_t>(earliest, 1);
+        spec.it_value.tv_sec = time_t(earliest / 1000000000);
+        spec.it_value.tv_nsec = long(earliest % 1000000000);
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
 }
 
 bool PostMessage(WindowHandle target, uint32_t msg, int64_t wParam, int64_t lParam,

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,20 +69,51 @@ public:
     MessageEndpoint(const MessageEndpoint&) = delete;
     MessageEndpoint& operator=(const MessageEndpoint&) = delete;
 
-    bool isValid() const { return m_fd >= 0; }
+    /// Connections read at once; a new one beyond this drops the oldest idle one.
+    static constexpr size_t MaxConnections = 64;
+    /// How long a peer has, from the moment its connection is taken, to deliver its frame.
+    static constexpr int FrameTimeLimitMs = 500;
+
+    bool isValid() const { return m_listenFd >= 0; }
     WindowHandle handle() const { return m_handle; }
-    /// The listening socket, for an event-loop notifier (readable = messages waiting).
-    int fd() const { return m_fd; }
-    /// Handles every message that is waiting, without blocking for new ones.
+    /// One descriptor for an event-loop notifier: readable whenever a peer connects, a
+    /// connection has bytes, or a connection's time runs out. processPending then does the
+    /// work without waiting.
+    int fd() const { return m_pollFd; }
+    /// Takes new connections, reads what has arrived on each (every connection keeps its own
+    /// buffer), handles the frames that are complete and drops connections whose time is up.
+    /// Never waits for a peer, so silent peers cannot hold up the caller's thread.
     void processPending();
     void setHandler(Handler h) { m_handler = std::move(h); }
+    /// The time a peer has for its frame, for connections taken from now on (tests that must
+    /// not depend on the machine's speed give more).
+    void setFrameTimeLimit(int ms) { m_frameTimeLimitMs = ms; }
+    /// Connections taken and not yet complete (for tests).
+    size_t openConnections() const { return m_connections.size(); }
 
 private:
-    void handleConnection(int conn);
+    struct Connection {
+        int fd = -1;
+        int64_t deadlineNs = 0; ///< CLOCK_MONOTONIC
+        pid_t peerPid = 0;
+        std::string bytes; ///< what has arrived so far
+    };
+    void acceptWaiting(int64_t nowNs);
+    /// Reads what the connection has; handles its frame when it is complete.
+    void readConnection(uint64_t id);
+    void dropConnection(uint64_t id);
+    void dispatch(Connection c);
+    void armTimer();
+
     Handler m_handler;
     WindowHandle m_handle = 0;
-    int m_fd = -1;
+    int m_listenFd = -1;
+    int m_pollFd = -1;  ///< epoll set: the listening socket, the timer, every connection
+    int m_timerFd = -1; ///< fires at the earliest deadline
     std::string m_path;
+    int m_frameTimeLimitMs = FrameTimeLimitMs;
+    uint64_t m_nextId = 2; ///< 0 and 1 are the listening socket and the timer
+    std::map<uint64_t, Connection> m_connections; ///< oldest first
 };
 
 /// Delivers the message and returns at once; false when the window does not exist.

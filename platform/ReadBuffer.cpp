@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,14 +33,24 @@ void ReadBuffer::SetSize(size_t n) {
         std::memset(m_data.get() + m_size, 0, Slack);
 }
 
-bool readFileInto(const std::string& path, ReadBuffer& buffer) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+bool readFileInto(const std::string& path, ReadBuffer& buffer, size_t limit, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return fail(path + ": " + std::strerror(errno));
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return false;
+        return fail(path + " is not a regular file");
+    }
+    if (uint64_t(std::max<off_t>(st.st_size, 0)) > limit) {
+        close(fd);
+        return fail(path + " is larger than " + readLimitText(limit));
     }
     // One byte more than the size is asked for: a read that stops at the size has then seen
     // the end of a file that did not grow, without another read that finds nothing. Files that
@@ -50,7 +61,12 @@ bool readFileInto(const std::string& path, ReadBuffer& buffer) {
     size_t size = 0;
     for (;;) {
         if (size == capacity) {
-            capacity *= 2;
+            if (size > limit) {
+                close(fd);
+                return fail(path + " is larger than " + readLimitText(limit));
+            }
+            // Never more room than the limit and one byte, which tells that it was passed.
+            capacity = std::min(capacity * 2, limit + 1);
             data = buffer.Grow(size, capacity);
         }
         const size_t asked = capacity - size;
@@ -58,8 +74,9 @@ bool readFileInto(const std::string& path, ReadBuffer& buffer) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            const int e = errno;
             close(fd);
-            return false;
+            return fail(path + ": " + std::strerror(e));
         }
         if (n == 0)
             break;
@@ -68,6 +85,8 @@ bool readFileInto(const std::string& path, ReadBuffer& buffer) {
             break;
     }
     close(fd);
+    if (size > limit)
+        return fail(path + " is larger than " + readLimitText(limit));
     buffer.SetSize(size);
     return true;
 }

@@ -2,6 +2,8 @@
 // Whole-file reads into a buffer that is kept from one read to the next: a reader of many files
 // (the front end's include merge) allocates only while the buffer grows.
 
+#include "FileUtil.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -31,8 +33,11 @@ private:
     size_t m_size = 0;
 };
 
-/// The whole file into buffer; false when it cannot be opened or read, or is a folder (buffer
-/// then holds nothing useful). A file that grows while it is read is read on to its end.
-bool readFileInto(const std::string& path, ReadBuffer& buffer);
+/// The whole file into buffer, when it is a regular file of at most limit bytes; false when it
+/// cannot be opened or read, is not a regular file or is larger (buffer then holds nothing
+/// useful; why, when given, says which, as readFile does). A file that grows while it is read
+/// is read on to its end or to the limit.
+bool readFileInto(const std::string& path, ReadBuffer& buffer, size_t limit = kSourceReadLimit,
+                  std::string* why = nullptr);
 
 } // namespace plat

@@ -13,10 +13,18 @@ std::string escape(std::string_view s, bool isName) {
     std::string r;
     for (char c : s) {
         switch (c) {
-        case '\\': r += "\\\\"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        case '\0': r += "\\0"; break;
+        case '\\':
+            r += "\\\\";
+            break;
+        case '\n':
+            r += "\\n";
+            break;
+        case '\r':
+            r += "\\r";
+            break;
+        case '\0':
+            r += "\\0";
+            break;
         case '=':
             if (isName) {
                 r += "\\e";
@@ -27,7 +35,8 @@ std::string escape(std::string_view s, bool isName) {
         case ']':
             r += isName ? "\\b" : "]";
             break;
-        default: r += c;
+        default:
+            r += c;
         }
     }
     return r;
@@ -42,12 +51,23 @@ std::string unescape(std::string_view s) {
         }
         char n = s[++i];
         switch (n) {
-        case 'n': r += '\n'; break;
-        case 'r': r += '\r'; break;
-        case '0': r += '\0'; break;
-        case 'e': r += '='; break;
-        case 'b': r += ']'; break;
-        default: r += n;
+        case 'n':
+            r += '\n';
+            break;
+        case 'r':
+            r += '\r';
+            break;
+        case '0':
+            r += '\0';
+            break;
+        case 'e':
+            r += '=';
+            break;
+        case 'b':
+            r += ']';
+            break;
+        default:
+            r += n;
         }
     }
     return r;
@@ -86,8 +106,8 @@ TSettingsStore::TSettingsStore(std::string fileName, bool readOnly)
 TSettingsStore& TSettingsStore::CurrentUser() {
     std::lock_guard<std::mutex> g(g_currentUserMutex);
     if (!g_currentUser)
-        g_currentUser = std::make_unique<TSettingsStore>(plat::configFolder() +
-                                                         "/HalvernUK/TorvexIDE.conf");
+        g_currentUser =
+            std::make_unique<TSettingsStore>(plat::configFolder() + "/HalvernUK/TorvexIDE.conf");
     return *g_currentUser;
 }
 
@@ -126,7 +146,9 @@ std::string TSettingsStore::normalise(std::string_view key) {
     return out;
 }
 
-std::string TSettingsStore::fold(std::string_view key) { return plat::toLowerAscii(normalise(key)); }
+std::string TSettingsStore::fold(std::string_view key) {
+    return plat::toLowerAscii(normalise(key));
+}
 
 TSettingsStore::Key* TSettingsStore::findKey(std::string_view key) {
     auto it = m_keys.find(fold(key));
@@ -166,15 +188,20 @@ const TSettingsStore::Value* TSettingsStore::findValue(std::string_view key,
 
 bool TSettingsStore::Load() {
     m_keys.clear();
-    auto data = plat::readFile(m_fileName);
-    if (!data)
+    m_loadError.clear();
+    std::string why;
+    auto data = plat::readFile(m_fileName, plat::kSettingsReadLimit, &why);
+    if (!data) {
+        if (plat::pathExists(m_fileName))
+            m_loadError = why;
         return false;
+    }
     parseInto(*data);
     return true;
 }
 
 bool TSettingsStore::MergeFile(const std::string& fileName) {
-    auto data = plat::readFile(fileName);
+    auto data = plat::readFile(fileName, plat::kSettingsReadLimit);
     if (!data)
         return false;
     parseInto(*data);
@@ -259,6 +286,12 @@ bool TSettingsStore::Save(std::string* err) const {
             *err = "the store is read-only";
         return false;
     }
+    if (!m_loadError.empty()) {
+        // What could not be read is not replaced by what the program happens to hold.
+        if (err)
+            *err = m_loadError;
+        return false;
+    }
     std::string dir = plat::extractFileDir(m_fileName);
     if (!dir.empty() && !plat::createDirs(dir, 0700)) {
         if (err)
@@ -268,7 +301,9 @@ bool TSettingsStore::Save(std::string* err) const {
     return plat::writeFileAtomic(m_fileName, ToBytes(), err);
 }
 
-bool TSettingsStore::KeyExists(std::string_view key) const { return findKey(key) != nullptr; }
+bool TSettingsStore::KeyExists(std::string_view key) const {
+    return findKey(key) != nullptr;
+}
 
 bool TSettingsStore::ValueExists(std::string_view key, std::string_view name) const {
     return findValue(key, name) != nullptr;

@@ -37,7 +37,12 @@ public:
     bool ReadOnly() const { return m_readOnly; }
 
     /// Reads the file again, replacing the content. False when the file is missing/unreadable.
+    /// Only a regular file of at most plat::kSettingsReadLimit bytes is read: a FIFO must not
+    /// hang the start, a link to an endless device must not take the memory.
     bool Load();
+    /// Why the file, which exists, could not be read ("" when it was read or is missing). A
+    /// store whose file could not be read is not saved over it.
+    const std::string& LoadError() const { return m_loadError; }
     /// Merges another file's keys and values over the current content.
     bool MergeFile(const std::string& fileName);
     /// Writes the whole store atomically, creating the folder with its parents.
@@ -91,5 +96,6 @@ private:
 
     std::string m_fileName;
     bool m_readOnly = false;
+    std::string m_loadError;
     std::map<std::string, Key> m_keys; // by folded path
 };

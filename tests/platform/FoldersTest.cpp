@@ -6,7 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::TempDir;
 
@@ -14,9 +18,9 @@ namespace {
 
 struct EnvCase {
     const char* home;
-    const char* dataHome;   // nullptr: unset
-    const char* documents;  // nullptr: unset
-    const char* tmp;        // nullptr: unset
+    const char* dataHome;  // nullptr: unset
+    const char* documents; // nullptr: unset
+    const char* tmp;       // nullptr: unset
     std::string userData, documentsFolder, temp;
 };
 
@@ -108,4 +112,57 @@ TEST(Folders, RuntimeFolderIsPrivate) {
     EXPECT_EQ(plat::runtimeFolder(&err), "");
     EXPECT_NE(err.find("open to other users"), std::string::npos);
     chmod(dir.c_str(), 0700);
+}
+
+TEST(Folders, WithoutARuntimeDirAnotherUserCannotTakeTheFolderFirst) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root: a private /tmp and a folder owned by another user";
+    // In a child with a private /tmp, as on a shared machine where another user has made the
+    // predictable name first.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            _exit(77);
+        const std::string planted = "/tmp/torvex-" + std::to_string(getuid());
+        if (mkdir(planted.c_str(), 0700) != 0 || chown(planted.c_str(), 65534, 65534) != 0)
+            _exit(3);
+        mkdir("/tmp/home", 0700);
+        setenv("HOME", "/tmp/home", 1);
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("XDG_RUNTIME_DIR");
+        std::string err;
+        const std::string dir = plat::runtimeFolder(&err);
+        if (dir.empty()) {
+            fprintf(stderr, "%s\n", err.c_str());
+            _exit(4);
+        }
+        struct stat st {};
+        if (dir.rfind("/tmp/home/.cache/torvex/", 0) != 0 || stat(dir.c_str(), &st) != 0 ||
+            st.st_uid != getuid() || (st.st_mode & 0777) != 0700) {
+            fprintf(stderr, "runtime folder %s\n", dir.c_str());
+            _exit(5);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(Folders, RuntimeFolderOfAnotherOwnerIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the folder to another user";
+    std::string err;
+    std::string dir = plat::runtimeFolder(&err);
+    ASSERT_FALSE(dir.empty()) << err;
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(plat::runtimeFolder(&err), "");
+    EXPECT_NE(err.find("belongs to another user"), std::string::npos) << err;
+    ASSERT_EQ(chown(dir.c_str(), getuid(), getgid()), 0);
 }

@@ -1,3 +1,4 @@
+#include "FileUtil.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
 #include "cMMServer.h"
@@ -12,8 +13,9 @@ TEST(MMObject, ValueEncodingIsTheWireFormat) {
     s.WriteInteger(1);
     EXPECT_EQ(s.Cursor, 8);
     const uint8_t expected[] = {0x41, 0x42, 0x43, 0x00, 0x01, 0x00, 0x00, 0x00};
-    EXPECT_EQ(std::vector<uint8_t>(s.Data(), s.Data() + 8),
-              std::vector<uint8_t>(expected, expected + 8));
+    std::vector<uint8_t> bytes = s.Bytes();
+    bytes.resize(8);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(expected, expected + 8));
     s.WriteByte(0xFE);
     s.WriteInteger(-2);
     s.ResetCursor();
@@ -29,7 +31,7 @@ TEST(MMObject, NothingIsWrittenPastTheEnd) {
     s.Cursor = 6;
     s.WriteInteger(0x11111111); // does not fit: not written
     EXPECT_EQ(s.Cursor, 6);
-    s.WriteString("long text");  // cut so that it and its 0 byte fit
+    s.WriteString("long text"); // cut so that it and its 0 byte fit
     EXPECT_EQ(s.Cursor, 8);
     s.Cursor = 6;
     EXPECT_EQ(s.ReadString(), "l");
@@ -97,4 +99,56 @@ TEST(MMObject, LockTimesOutWhileAnotherProcessHoldsIt) {
     holder.waitFor(5000);
     EXPECT_TRUE(mine.Lock());
     mine.Unlock();
+}
+
+TEST(MMObject, ABlockCutShortByAnotherProcessReadsAsEmpty) {
+    // Mapped reads past the new end of a truncated object end the reader with SIGBUS; the
+    // block has to notice the shorter object before every access.
+    std::string name = testing_support::uniqueName("HALVERN_TORVEX_IDE_IB");
+    TMMServer mine(name, 512);
+    ASSERT_TRUE(mine.IsOpen());
+    mine.WriteByte(1);
+    mine.WriteString("/home/u/unsaved.bas");
+    ASSERT_EQ(runPeer({"shm-truncate", name, "512"}), 0);
+    mine.ResetCursor();
+    EXPECT_EQ(mine.ReadByte(), 0);
+    EXPECT_EQ(mine.ReadString(), "");
+    EXPECT_EQ(mine.ReadInteger(), 0);
+    EXPECT_EQ(mine.Cursor, 0);
+    mine.WriteString("not written");
+    mine.WriteInteger(5);
+    EXPECT_EQ(mine.Cursor, 0);
+    EXPECT_TRUE(mine.Bytes().empty());
+    // Opened again, it is whole and empty.
+    mine.CloseBlock();
+    mine.CreateBlock(512);
+    ASSERT_TRUE(mine.IsOpen());
+    mine.WriteString("again");
+    mine.ResetCursor();
+    EXPECT_EQ(mine.ReadString(), "again");
+}
+
+TEST(MMObject, TheLastHolderRemovesTheObject) {
+    std::string name = testing_support::uniqueName("gone");
+    std::string object;
+    {
+        TMMServer mine(name, 64);
+        ASSERT_TRUE(mine.IsOpen());
+        object = "/dev/shm" + mine.ObjectName();
+        ASSERT_TRUE(plat::pathExists(object));
+        // Another holder comes and goes: the object stays for this one.
+        plat::Process other = startPeer({"shm-hold", name, "64", "100"});
+        ASSERT_EQ(readLine(other), "open");
+        other.waitFor(10000);
+        EXPECT_TRUE(plat::pathExists(object));
+        // This one goes while the other holds it: the object stays for the other.
+        other = startPeer({"shm-hold", name, "64", "60000"});
+        ASSERT_EQ(readLine(other), "open");
+        mine.CloseBlock();
+        EXPECT_TRUE(plat::pathExists(object));
+        mine.CreateBlock(64);
+        other.kill();
+        other.waitFor(10000);
+    }
+    EXPECT_FALSE(plat::pathExists(object));
 }

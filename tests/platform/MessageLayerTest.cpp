@@ -1,12 +1,14 @@
+#include "MessageLayer.h"
 #include "FileUtil.h"
 #include "Folders.h"
-#include "MessageLayer.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
 #include "TextUtil.h"
 
-#include <gtest/gtest.h>
+#include <cerrno>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -148,4 +150,135 @@ TEST(MessageLayer, PeersOfAnotherUserAreRefused) {
     EXPECT_TRUE(PostMessage(mine.handle(), 7, 0, 0));
     mine.processPending();
     EXPECT_EQ(handled, 1);
+}
+
+namespace {
+
+/// A raw connection to an endpoint, as a silent or slow peer makes one; -1 when the endpoint's
+/// queue is full.
+int connectRaw(const MessageEndpoint& ep) {
+    std::string path;
+    for (auto& e : listDir(runtimeFolder()))
+        if (e.name.rfind("w" + std::to_string(ep.handle()) + "-", 0) == 0)
+            path = runtimeFolder() + "/" + e.name;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// True while the endpoint still holds the connection open (no end of file on our side).
+bool heldOpen(int fd) {
+    char c;
+    ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+std::vector<unsigned char> postFrame(uint32_t msg, std::string_view payload) {
+    std::vector<unsigned char> f(32 + payload.size(), 0);
+    std::memcpy(f.data(), "TVXM", 4);
+    f[4] = 1;
+    f[6] = 1;
+    for (int i = 0; i < 4; ++i) {
+        f[8 + i] = static_cast<unsigned char>(msg >> (8 * i));
+        f[12 + i] = static_cast<unsigned char>(payload.size() >> (8 * i));
+    }
+    std::memcpy(f.data() + 32, payload.data(), payload.size());
+    return f;
+}
+
+} // namespace
+
+TEST(MessageLayer, SilentPeersDoNotHoldUpTheReceiver) {
+    std::vector<uint32_t> handled;
+    MessageEndpoint mine([&](const Message& m) -> int64_t {
+        handled.push_back(m.msg);
+        return 0;
+    });
+    ASSERT_TRUE(mine.isValid());
+    // Silent peers connect first; then a real message arrives from another process.
+    std::vector<int> silent;
+    for (int i = 0; i < 10; ++i) {
+        int fd = connectRaw(mine);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    ASSERT_EQ(runPeer({"msg-post", std::to_string(mine.handle()), "7"}), 0);
+    // One round of the receiver handles the message without sitting out the silent peers'
+    // time: they are all still held open afterwards, waiting for their frames.
+    mine.processPending();
+    EXPECT_EQ(handled, std::vector<uint32_t>{7});
+    for (int fd : silent)
+        EXPECT_TRUE(heldOpen(fd));
+    EXPECT_EQ(mine.openConnections(), silent.size());
+
+    // When their time is up the endpoint's descriptor wakes the event loop, and the silent
+    // connections are dropped.
+    for (int fd : silent) {
+        pollfd loop[2] = {{mine.fd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        while (heldOpen(fd)) {
+            ASSERT_GT(poll(loop, 2, 20000), 0) << "the deadline never woke the loop";
+            mine.processPending();
+        }
+        close(fd);
+    }
+    EXPECT_EQ(mine.openConnections(), 0u);
+
+    // A peer that delivers its frame a piece at a time is read as the pieces come (given time
+    // enough that a loaded machine cannot make it miss its deadline).
+    std::vector<uint32_t> got;
+    MessageEndpoint patient([&](const Message& m) -> int64_t {
+        got.push_back(m.msg);
+        EXPECT_EQ(m.payload, "payload");
+        return 0;
+    });
+    patient.setFrameTimeLimit(120000);
+    int slow = connectRaw(patient);
+    ASSERT_GE(slow, 0);
+    auto frame = postFrame(8, "payload");
+    ASSERT_EQ(write(slow, frame.data(), 5), 5);
+    patient.processPending();
+    ASSERT_EQ(write(slow, frame.data() + 5, 30), 30);
+    patient.processPending();
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(write(slow, frame.data() + 35, frame.size() - 35), ssize_t(frame.size() - 35));
+    patient.processPending();
+    EXPECT_EQ(got, std::vector<uint32_t>{8});
+    close(slow);
+}
+
+TEST(MessageLayer, ABurstOfSilentPeersDropsTheOldestAndMessagesStillGetThrough) {
+    MessageEndpoint mine([&](const Message& m) -> int64_t { return m.wParam + 1; });
+    ASSERT_TRUE(mine.isValid());
+    // Far more silent connections than the endpoint reads at once.
+    std::vector<int> silent;
+    for (int i = 0; i < 300; ++i) {
+        int fd = connectRaw(mine);
+        if (fd < 0) {
+            mine.processPending(); // the queue is full: the receiver takes its turn
+            fd = connectRaw(mine);
+        }
+        ASSERT_GE(fd, 0) << i;
+        silent.push_back(fd);
+    }
+    mine.processPending();
+    EXPECT_LE(mine.openConnections(), MessageEndpoint::MaxConnections);
+    // The oldest went first.
+    EXPECT_FALSE(heldOpen(silent.front()));
+    // A message sent now is answered while the silent peers are still connected.
+    plat::Process sender = startPeer({"msg-send", std::to_string(mine.handle()), "3", "41", "0"});
+    while (sender.running()) {
+        pollfd p{mine.fd(), POLLIN, 0};
+        poll(&p, 1, 100);
+        mine.processPending();
+    }
+    EXPECT_EQ(readLine(sender), "42");
+    EXPECT_EQ(sender.exitCode(), 0);
+    for (int fd : silent)
+        close(fd);
 }

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
-static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static void sleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 int main(int argc, char** argv) {
     if (plat::answerVersionInfo(argc, argv, {3, 1, 4, 15, "Peer Product", "Peer Legal"}))
@@ -69,6 +73,40 @@ int main(int argc, char** argv) {
             s.WriteByte(static_cast<uint8_t>(argv[4][0]));
         return s.IsOpen() ? 0 : 3;
     }
+    if (cmd == "shm-truncate" && argc >= 4) {
+        // A process of the same user cuts the block short, as a careless or hostile one can.
+        TMMServer s(argv[2], std::atoi(argv[3]));
+        if (!s.IsOpen())
+            return 3;
+        int fd = shm_open(s.ObjectName().c_str(), O_RDWR, 0);
+        if (fd < 0 || ftruncate(fd, 0) != 0)
+            return 4;
+        close(fd);
+        return 0;
+    }
+    if (cmd == "shm-hold" && argc >= 5) {
+        TMMServer s(argv[2], std::atoi(argv[3]));
+        if (!s.IsOpen())
+            return 3;
+        printf("open\n");
+        fflush(stdout);
+        sleepMs(std::atoi(argv[4]));
+        return 0;
+    }
+    if (cmd == "save-loop" && argc >= 4) {
+        // Saves over and over, one line per finished save, until it is killed.
+        std::string text(size_t(std::atol(argv[3])), 'a');
+        for (unsigned i = 0;; ++i) {
+            text[0] = char('a' + i % 26);
+            std::string err;
+            if (!plat::writeFileAtomic(argv[2], text, &err)) {
+                fprintf(stderr, "%s\n", err.c_str());
+                return 1;
+            }
+            printf("%u\n", i);
+            fflush(stdout);
+        }
+    }
     if (cmd == "shm-hold-lock" && argc >= 5) {
         TMMServer s(argv[2], std::atoi(argv[3]));
         if (!s.Lock())
@@ -92,6 +130,12 @@ int main(int argc, char** argv) {
         printf("%lld\n", static_cast<long long>(*r));
         return 0;
     }
+    if (cmd == "msg-post" && argc >= 4) {
+        return plat::PostMessage(static_cast<plat::WindowHandle>(std::atol(argv[2])),
+                                 static_cast<uint32_t>(std::atol(argv[3])), 0, 0)
+                   ? 0
+                   : 4;
+    }
     if (cmd == "msg-server" && argc >= 3) {
         bool quit = false;
         std::string log = std::string(argv[2]) + ".log";
@@ -99,15 +143,22 @@ int main(int argc, char** argv) {
             plat::appendFile(log, std::to_string(m.msg) + ":" + std::to_string(m.wParam) + ":" +
                                       std::to_string(m.lParam) + ":" + m.payload + "\n");
             switch (m.msg) {
-            case 1: return m.wParam + m.lParam;
-            case 3: sleepMs(1500); return 0;
+            case 1:
+                return m.wParam + m.lParam;
+            case 3:
+                sleepMs(1500);
+                return 0;
             case 4: {
                 // Answers by sending back to the caller's window first, as a plug-in does.
-                auto r = plat::SendMessage(static_cast<plat::WindowHandle>(m.lParam), 5, 0, 0, 2000);
+                auto r =
+                    plat::SendMessage(static_cast<plat::WindowHandle>(m.lParam), 5, 0, 0, 2000);
                 return r ? *r + 1 : -1;
             }
-            case 99: quit = true; return 0;
-            default: return 0;
+            case 99:
+                quit = true;
+                return 0;
+            default:
+                return 0;
             }
         });
         if (!ep.isValid())

@@ -1,9 +1,12 @@
-#include "FileUtil.h"
 #include "SettingsStore.h"
+#include "FileUtil.h"
 #include "TestSupport.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testing_support::TempDir;
 
@@ -85,11 +88,49 @@ TEST(SettingsStore, CurrentUserAndLocalMachineFiles) {
     auto& cu = TSettingsStore::CurrentUser();
     EXPECT_EQ(cu.FileName(), std::string(getenv("XDG_CONFIG_HOME")) + "/HalvernUK/TorvexIDE.conf");
     TempDir t;
-    std::string conf = t.write("machine.conf",
-                               "[SOFTWARE\\Halvern\\TorvexCompiler]\npath=s:\"/opt/torvex\"\n");
+    std::string conf =
+        t.write("machine.conf", "[SOFTWARE\\Halvern\\TorvexCompiler]\npath=s:\"/opt/torvex\"\n");
     setenv("TORVEX_COMPILER_CONF", conf.c_str(), 1);
     auto lm = TSettingsStore::LocalMachine();
     EXPECT_EQ(lm.ReadString("SOFTWARE\\Halvern\\TorvexCompiler", "path"), "\"/opt/torvex\"");
     EXPECT_FALSE(lm.WriteString("x", "y", "z"));
     unsetenv("TORVEX_COMPILER_CONF");
+}
+
+TEST(SettingsStore, ASettingsFileThatIsNoPlainFileIsNeitherReadNorReplaced) {
+    TempDir t;
+    const std::string fifo = t.file("fifo.conf");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = t.file("zero.conf");
+    ASSERT_EQ(symlink("/dev/null", zero.c_str()), 0); // stands for any device
+    const std::string endless = t.file("endless.conf");
+    ASSERT_EQ(symlink("/dev/zero", endless.c_str()), 0);
+    const std::string big = t.write("big.conf", "[a]\r\nx=s:1\r\n");
+    ASSERT_EQ(truncate(big.c_str(), off_t(plat::kSettingsReadLimit) + 1), 0);
+    for (const std::string& file : {fifo, zero, endless, big}) {
+        // A FIFO used to block the constructor for ever, /dev/zero to fill the memory.
+        TSettingsStore s(file);
+        EXPECT_FALSE(s.LoadError().empty()) << file;
+        EXPECT_NE(s.LoadError().find(file), std::string::npos) << s.LoadError();
+        EXPECT_FALSE(s.KeyExists(SettingsKey("a")));
+        // What could not be read is not replaced (tried only on files of this test: the
+        // links lead to the machine's devices).
+        if (file == fifo || file == big) {
+            s.WriteString(SettingsKey("Options"), "FontName", "Courier New");
+            std::string err;
+            EXPECT_FALSE(s.Save(&err)) << file;
+            EXPECT_EQ(err, s.LoadError());
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(lstat(endless.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    EXPECT_EQ(uint64_t(st.st_size), plat::kSettingsReadLimit + 1);
+    // A missing file is no error: it is made by the first save.
+    TSettingsStore fresh(t.file("new/TorvexIDE.conf"));
+    EXPECT_TRUE(fresh.LoadError().empty());
+    EXPECT_TRUE(fresh.Save());
 }
