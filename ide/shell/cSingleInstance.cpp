@@ -1,6 +1,7 @@
 #include "cSingleInstance.h"
 
 #include "FileUtil.h"
+#include "Folders.h"
 #include "NamedLock.h"
 #include "TextUtil.h"
 
@@ -11,9 +12,20 @@ TSingleInstance::TSingleInstance(std::string mutexName, std::string blockName,
     : m_mutexName(std::move(mutexName)), m_blockName(std::move(blockName)),
       m_messageName(std::move(messageName)) {}
 
-TSingleInstance::~TSingleInstance() { Close(); }
+TSingleInstance::~TSingleInstance() {
+    Close();
+}
 
 bool TSingleInstance::Check(const std::string& firstArgument) {
+    // Without the runtime folder there is no instance lock: every start would pass for a
+    // second copy and end without a word.
+    m_startError.clear();
+    std::string why;
+    if (plat::runtimeFolder(&why).empty()) {
+        m_startError = why;
+        m_runApplication = false;
+        return false;
+    }
     m_message = plat::RegisterWindowMessage(m_messageName);
     m_channel = std::make_unique<TMMServer>(m_blockName, kHandOverBlockSize);
     m_runApplication = true;

@@ -29,10 +29,14 @@ public:
     ~TSingleInstance();
 
     /// The start-up check. True: this is the first copy (it now holds the instance lock).
-    /// False: another copy runs; the argument (made absolute) was handed over to it.
+    /// False: another copy runs and the argument (made absolute) was handed over to it, or
+    /// the check could not be made at all (StartError then says why).
     bool Check(const std::string& firstArgument);
 
     bool RunApplication() const { return m_runApplication; }
+    /// Why the program must not start: the private runtime folder, which holds the instance
+    /// lock, cannot be made or is not safe. Empty when the check could be made.
+    const std::string& StartError() const { return m_startError; }
     uint32_t HandOverMessage() const { return m_message; }
     TMMServer& Channel() { return *m_channel; }
 
@@ -48,6 +52,7 @@ private:
     std::string m_mutexName, m_blockName, m_messageName;
     uint32_t m_message = 0;
     bool m_runApplication = true;
+    std::string m_startError;
     std::unique_ptr<TMMServer> m_channel;
     std::unique_ptr<plat::NamedLock> m_instanceLock;
 };

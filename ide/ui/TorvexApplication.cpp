@@ -12,12 +12,15 @@
 #include "cProgrammers.h"
 #include "cProject.h"
 #include "cSingleInstance.h"
+#include "cDialogs.h"
 #include "cSymDatabase.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QToolTip>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 TEnvironment* g_env = nullptr;
@@ -55,6 +58,36 @@ QString ChooseUIFontName(const QStringList& families, const QString& desktopFont
     return desktopFont;
 }
 
+namespace {
+
+/// A start that cannot go on says why on standard error, and in a message box when there is a
+/// display to show one on (never on the offscreen platform, where nobody could close it).
+void ReportStartError(int argc, char** argv, const std::string& why) {
+    const std::string text = "Torvex IDE cannot start: " + why + ".";
+    std::fprintf(stderr, "%s\n", text.c_str());
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!display)
+        return;
+    // A display that cannot be opened falls to the offscreen platform instead of ending the
+    // program before it could say anything.
+    static char platformOption[] = "-platform";
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    QByteArray platforms = (asked.isEmpty() ? QByteArray("xcb;wayland") : asked) + ";offscreen";
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(platformOption);
+    args.push_back(platforms.data());
+    int count = int(args.size());
+    args.push_back(nullptr);
+    QApplication app(count, args.data());
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "offscreen" || platform == "minimal")
+        return;
+    ShowMessageDialog(QString::fromLocal8Bit(text.c_str()), TMsgDlgType::Error, mbOK);
+}
+
+} // namespace
+
 int RunTorvexIDE(int argc, char** argv) {
     if (plat::answerVersionInfo(argc, argv, plat::projectVersion("Torvex IDE")))
         return 0;
@@ -68,10 +101,19 @@ int RunTorvexIDE(int argc, char** argv) {
     env.Instance = std::make_unique<TSingleInstance>();
     const std::string firstArg = argc > 1 ? std::string(argv[1]) : std::string();
     env.Instance->Check(firstArg);
+    if (!env.Instance->StartError().empty()) {
+        ReportStartError(argc, argv, env.Instance->StartError());
+        return 1;
+    }
     if (!env.Instance->RunApplication())
         return 0;
 
     CopySharedFiles();
+    if (const std::string& why = TSettingsStore::CurrentUser().LoadError(); !why.empty())
+        std::fprintf(stderr,
+                     "Torvex IDE: the settings cannot be read (%s); the defaults are used and "
+                     "the file is left as it is.\n",
+                     why.c_str());
     env.Programmer->LoadFromRegistry(TSettingsStore::CurrentUser());
     // The installed libraries' keywords join the symbol database.
     env.Library = std::make_unique<TCompilerLibrary>(&SymDatabase());

@@ -6,8 +6,12 @@
 #include "cSingleInstance.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -125,4 +129,33 @@ TEST(SingleInstance, ACrashedFirstCopyLeavesNoLockBehind) {
     firstCopy.kill();
     firstCopy.waitFor(10000);
     EXPECT_EQ(runCheck({"check"}), "first");
+}
+
+TEST(SingleInstance, AHandOverBlockCutShortIsTakenAsEmpty) {
+    TSingleInstance first;
+    ASSERT_TRUE(first.Check(""));
+    EXPECT_EQ(runCheck({"check", "/projects/a.bas"}), "second");
+    // Another process of the same user cuts the block to nothing before the message is read.
+    int fd = shm_open(first.Channel().ObjectName().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    close(fd);
+    plat::Message m; // a message without the name in it: only the block could tell
+    m.msg = first.HandOverMessage();
+    EXPECT_EQ(first.TakeHandOver(m), std::nullopt);
+}
+
+TEST(SingleInstance, AnUnsafeRuntimeFolderStopsTheStartWithAReason) {
+    testing_support::TempDir t;
+    const std::string run = t.path() + "/run";
+    ASSERT_TRUE(plat::createDirs(run + "/torvex", 0755)); // open to others
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previous = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    TSingleInstance si;
+    const bool first = si.Check("/projects/a.bas");
+    setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(si.RunApplication());
+    EXPECT_NE(si.StartError().find("is open to other users"), std::string::npos) << si.StartError();
 }
