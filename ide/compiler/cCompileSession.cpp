@@ -122,8 +122,9 @@ void TCompileSession::stopWatching() {
 
 void TCompileSession::shareFailureWithIncludes() {
     for (const std::string& include : m_request.IncludeFiles)
-        for (const std::string& stale : DerivedFileVariants(include, ".tde"))
-            plat::removeFile(stale);
+        if (plat::mayDeriveFilesBeside(include, m_request.SourceFile))
+            for (const std::string& stale : DerivedFileVariants(include, ".tde"))
+                plat::removeFile(stale);
     m_results.CopyToIncludes();
 }
 

@@ -271,10 +271,12 @@ void TCompilerResults::CopyToIncludes() const {
             continue;
         if (plat::trimView(item.FileName).empty() || !plat::fileExists(ResultsFile))
             continue;
-        // A results line names where the copy goes: only beside a file that really exists.
-        if (!plat::fileExists(item.FileName))
+        // A results line names where the copy goes: only beside a file that really exists, and
+        // only beside a BASIC source of the program's own folder tree.
+        if (!plat::fileExists(item.FileName) ||
+            !plat::mayDeriveFilesBeside(item.FileName, ResultsFile))
             continue;
         // The text as read: the file is not read again (it is the same file).
-        plat::writeFileAtomic(DerivedFileName(item.FileName, ".TDE"), m_text);
+        (void)plat::replaceFileAtomic(DerivedFileName(item.FileName, ".TDE"), m_text);
     }
 }

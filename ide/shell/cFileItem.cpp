@@ -148,8 +148,10 @@ void TFileItem::ReadPageInfo() {
 }
 
 bool TFileItem::WritePageInfo() {
+    // Only a BASIC source gets a page information file: for anything else ("data.zni",
+    // "config.ini") the derived name may be the file itself or a file of another program.
     if (IsUntitledName(FileName) || IsOnRemovableDrive(FileName) || !plat::fileExists(FileName) ||
-        !HasErrorFile())
+        !plat::isBasicSourceName(FileName) || !HasErrorFile())
         return true;
     TIniFile ini(PageInfoFileName());
     ::WritePageInfo(ini, *this);
