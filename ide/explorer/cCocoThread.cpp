@@ -137,9 +137,11 @@ private:
         if (!cycle && int(m_chain.size()) <= kMaxIncludeDepth &&
             m_outcome.IncludesRead < kMaxIncludeFiles) {
             ++m_outcome.IncludesRead;
+            // An include on disk is read only when it is a regular file within the size of a
+            // source; beyond it the outline leaves it out.
             std::optional<std::string> text = OpenText(path);
             if (!text)
-                text = plat::readFile(path);
+                text = plat::readFile(path, plat::kSourceReadLimit);
             if (text) {
                 m_chain.push_back(path);
                 ParseText(OutlineText(*text));

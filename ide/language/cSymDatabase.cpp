@@ -113,9 +113,12 @@ bool TSymDatabase::loadPath(const std::string& path, bool withDefaults) {
     std::string resolved = plat::ResolvePathCase(path);
     if (!plat::fileExists(resolved))
         return false;
-    auto bytes = plat::readFile(resolved);
-    if (!bytes)
+    std::string why;
+    auto bytes = plat::readFile(resolved, plat::kDatabaseReadLimit, &why);
+    if (!bytes) {
+        m_lastErrors.push_back(why);
         return false;
+    }
     // The grammar always sees CR LF line ends, whatever the file used.
     return LoadText(plat::joinLinesCRLF(plat::splitLines(*bytes)), withDefaults);
 }

@@ -12,6 +12,8 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using explorer_test::dumpModel;
 using testing_support::TempDir;
@@ -104,6 +106,23 @@ TEST(Outline, OpenPagesAreReadInsteadOfDisk) {
     EXPECT_NE(std::string::npos, dump.find("unsaved"));
     EXPECT_EQ(std::string::npos, dump.find("onDisk"));
     EXPECT_EQ(std::string::npos, dump.find("notThis"));
+}
+
+TEST(Outline, IncludesThatAreNoPlainFilesOrTooLargeAreLeftOut) {
+    TempDir dir;
+    // A sparse file over the limit (it takes no room on disk): read whole, one of several GB
+    // took several times its size in memory.
+    const std::string huge = dir.write("huge.inc", "DIM inHuge\n");
+    ASSERT_EQ(truncate(huge.c_str(), off_t(plat::kSourceReadLimit) + 1), 0);
+    ASSERT_EQ(mkfifo(dir.file("pipe.inc").c_str(), 0600), 0); // would block the parse for ever
+    dir.write("small.inc", "DIM inSmall\n");
+    const std::string main = dir.write(
+        "main.bas", "INCLUDE \"huge.inc\"\nINCLUDE \"pipe.inc\"\nINCLUDE \"small.inc\"\n");
+    TExplorer model(defaults());
+    RunOutlineParse(requestFor(main), model);
+    const std::string dump = dumpModel(model, dir.path());
+    EXPECT_EQ(std::string::npos, dump.find("inHuge"));
+    EXPECT_NE(std::string::npos, dump.find("inSmall"));
 }
 
 TEST(Outline, IncludeChainsStopAtTheDepthLimit) {
