@@ -46,9 +46,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: TvPrc [-P<device>] <merged file>\n");
         return 2;
     }
-    auto bytes = plat::readFile(path);
+    std::string why;
+    auto bytes = plat::readFile(path, plat::kProgramReadLimit, &why);
     if (!bytes) {
-        std::printf("error 1,0: The merged file %s cannot be read\n", path.c_str());
+        std::printf("error 1,0: The merged file cannot be read: %s\n", why.c_str());
         return 2;
     }
     // The device (-P) is accepted for the front end's sake; conditionals test only the names
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
     if (diags.hasErrors())
         return 1;
     std::string err;
-    if (!plat::writeFileAtomic(path, result, &err)) {
+    if (!plat::replaceFileAtomic(path, result, &err)) {
         std::printf("error 1,0: The merged file %s cannot be written: %s\n", path.c_str(),
                     err.c_str());
         return 2;

@@ -48,7 +48,7 @@ std::vector<TAsmMessage> parseAssemblerMessages(std::string_view output) {
             m.kind = kind;
             size_t close = line.find(']', k);
             m.text = plat::trim(close == std::string_view::npos ? line.substr(k + tag.size())
-                                                                 : line.substr(close + 1));
+                                                                : line.substr(close + 1));
             m.raw = std::string(line);
             out.push_back(std::move(m));
             break;
@@ -110,7 +110,9 @@ TToolRun TAssembler::processorProperties(const std::string& device) const {
 }
 
 TToolRun TAssembler::assemble(const std::string& asmPath) const {
-    return run({"-i", "-w", "1", plat::extractFileName(asmPath)}, plat::extractFileDir(asmPath));
+    // "./" keeps a file name that begins with "-" from being read as an option.
+    return run({"-i", "-w", "1", "./" + plat::extractFileName(asmPath)},
+               plat::extractFileDir(asmPath));
 }
 
 std::string TAssembler::headerFolder() const {

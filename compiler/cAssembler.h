@@ -37,7 +37,7 @@ public:
     TToolRun run(const std::vector<std::string>& args, const std::string& folder = {}) const;
     /// "gpasm -s -p <device>"
     TToolRun processorProperties(const std::string& device) const;
-    /// "gpasm -i -w1 <file>" in the file's folder: HEX, COD and LST beside it.
+    /// "gpasm -i -w1 ./<file>" in the file's folder: HEX, COD and LST beside it.
     TToolRun assemble(const std::string& asmPath) const;
 
     /// gputils' processor include folder: $GPUTILS_HEADER_PATH, the folder gpasm names in its

@@ -42,8 +42,8 @@ void scanTarget(const std::vector<TStmtPtr>& stmts, bool topLevel, TTarget& t,
                 TDiagnostics& diags) {
     for (const auto& sp : stmts) {
         const TStmt& s = *sp;
-        bool targetStmt = s.kind == TStmtKind::Device || s.kind == TStmtKind::Xtal ||
-                          s.kind == TStmtKind::Config;
+        bool targetStmt =
+            s.kind == TStmtKind::Device || s.kind == TStmtKind::Xtal || s.kind == TStmtKind::Config;
         if (targetStmt && !topLevel) {
             diags.error(s.pos, "DEVICE, XTAL and CONFIG cannot be inside IF, FOR, WHILE or "
                                "REPEAT");
@@ -57,8 +57,8 @@ void scanTarget(const std::vector<TStmtPtr>& stmts, bool topLevel, TTarget& t,
                 t.device = n;
                 t.devicePos = s.pos;
             } else if (t.device != n) {
-                diags.error(s.pos, "DEVICE " + s.name + " contradicts the earlier DEVICE " +
-                                       t.device);
+                diags.error(s.pos,
+                            "DEVICE " + s.name + " contradicts the earlier DEVICE " + t.device);
             }
         } else if (s.kind == TStmtKind::Xtal) {
             if (!(s.number > 0 && s.number <= 64))
@@ -138,8 +138,8 @@ chooseConfig(const TDeviceInfo& dev, const TTarget& t, TDiagnostics& diags, bool
                 found = true;
             }
         if (!found)
-            diags.error(t.configPos, value + " is not a value of " + s->name + " (values: " +
-                                         joinNames(s->options) + ")");
+            diags.error(t.configPos, value + " is not a value of " + s->name +
+                                         " (values: " + joinNames(s->options) + ")");
     }
     internalOsc = false;
     for (const auto& [name, value] : chosen) {
@@ -211,11 +211,10 @@ void TCompilerDriver::fail(const std::string& plainText) {
 }
 
 bool TCompilerDriver::includeExists(const std::string& name) const {
-    std::string sourceFolder = m_args.sourceFolder.empty() ? plat::extractFileDir(m_args.binPath)
-                                                           : m_args.sourceFolder;
-    std::string includes = m_args.includeFolder.empty()
-                               ? plat::joinPath(GetAppFolder(), "Includes")
-                               : m_args.includeFolder;
+    std::string sourceFolder =
+        m_args.sourceFolder.empty() ? plat::extractFileDir(m_args.binPath) : m_args.sourceFolder;
+    std::string includes = m_args.includeFolder.empty() ? plat::joinPath(GetAppFolder(), "Includes")
+                                                        : m_args.includeFolder;
     std::vector<std::string> candidates = {
         plat::joinPath(sourceFolder, name),
         plat::joinPath(GetAppFolder(), name),
@@ -250,6 +249,11 @@ bool TCompilerDriver::compile() {
     TTarget target;
     scanTarget(program, true, target, m_diags);
     std::string deviceName = normaliseDeviceName(m_args.device);
+    if (deviceName.empty() && !plat::trimView(m_args.device).empty()) {
+        // A device asked for and not understood is an error, never a build for another one.
+        fail(plat::trim(m_args.device) + " (given with -P) is not a device name");
+        return false;
+    }
     if (deviceName.empty())
         deviceName = target.device.empty() ? "16F84" : target.device;
     if (m_diags.hasErrors())
@@ -264,8 +268,8 @@ bool TCompilerDriver::compile() {
     }
     TDeviceInfo dev;
     if (!parseProcessorProperties(props.output, deviceName, dev)) {
-        m_diags.error(target.devicePos, "The device " + deviceName +
-                                            " is not known to the assembler " + m_assembler);
+        m_diags.error(target.devicePos,
+                      "The device " + deviceName + " is not known to the assembler " + m_assembler);
         return false;
     }
     if (!dev.isMidRange()) {
@@ -276,9 +280,9 @@ bool TCompilerDriver::compile() {
         return false;
     }
     std::string headerFolder = as.headerFolder();
-    auto header = headerFolder.empty() ? std::nullopt
-                                       : plat::readFile(plat::joinPath(headerFolder,
-                                                                       dev.headerFile));
+    auto header = headerFolder.empty()
+                      ? std::nullopt
+                      : plat::readFile(plat::joinPath(headerFolder, dev.headerFile));
     std::string lkrFolder = as.linkerFolder();
     auto lkr = lkrFolder.empty() ? std::nullopt
                                  : plat::readFile(plat::joinPath(lkrFolder, dev.linkerScript));
@@ -303,6 +307,36 @@ bool TCompilerDriver::compile() {
     std::map<std::pair<int, int>, std::string> lineText;
     for (const auto& l : merged.lines)
         lineText.emplace(std::make_pair(l.pos.file, l.pos.line), l.text);
+    // The assembler runs in a private folder beside the source and its outputs are renamed into
+    // place afterwards: a rename replaces a link planted at an output's name, where gpasm would
+    // write through it to wherever it points.
+    std::string scratchError;
+    plat::ScratchFolder scratch(plat::extractFileDir(m_asmPath), &scratchError);
+    if (!scratch.valid()) {
+        fail("The assembler cannot be run: " + scratchError);
+        return false;
+    }
+    const std::string asmName = plat::extractFileName(m_asmPath);
+    const std::string outBase = plat::changeFileExt(asmName, "");
+    const std::string scratchAsm = scratch.file(asmName);
+    const std::string scratchHex = scratch.file(outBase + ".hex");
+    // What the assembler made goes beside the source, the HEX file only from a build that
+    // succeeded.
+    auto publish = [&](bool withHex) {
+        bool ok = true;
+        if (plat::fileExists(scratchAsm) && !scratch.moveInto(asmName, m_asmPath)) {
+            fail("The assembler file " + m_asmPath + " cannot be written");
+            ok = false;
+        }
+        for (const char* ext : {".lst", ".cod"})
+            if (plat::fileExists(scratch.file(outBase + ext)))
+                (void)scratch.moveInto(outBase + ext, plat::changeFileExt(m_asmPath, ext));
+        if (withHex && ok && !scratch.moveInto(outBase + ".hex", m_hexPath)) {
+            fail("The HEX file " + m_hexPath + " cannot be written");
+            ok = false;
+        }
+        return ok;
+    };
     TAssembler assembler(m_assembler);
     for (int attempt = 0; attempt < 2; ++attempt) {
         // The first attempt assumes the program fits one page; a larger one is built again
@@ -342,8 +376,9 @@ bool TCompilerDriver::compile() {
         };
         char mhz[32];
         std::snprintf(mhz, sizeof mhz, "%g", target.xtal);
-        add("; " + plat::extractFileName(m_asmPath) + ": generated by the Torvex BASIC compiler "
-                                                      "for the " +
+        add("; " + plat::extractFileName(m_asmPath) +
+            ": generated by the Torvex BASIC compiler "
+            "for the " +
             dev.name + " at " + mhz + " MHz");
         add("\tlist\tp=" + plat::toLowerAscii(dev.name) + ", r=dec");
         add("\terrorlevel\t-302, -306");
@@ -368,17 +403,19 @@ bool TCompilerDriver::compile() {
         add("\tend");
 
         std::string writeError;
-        if (!plat::writeFileAtomic(m_asmPath, plat::joinLinesCRLF(lines), &writeError)) {
+        plat::removeFile(scratchHex);
+        if (!plat::writeFile(scratchAsm, plat::joinLinesCRLF(lines), &writeError)) {
             m_diags.append(diags);
             fail("The assembler file " + m_asmPath + " cannot be written: " + writeError);
             return false;
         }
         plat::removeFile(m_hexPath);
-        TToolRun run = assembler.assemble(m_asmPath);
+        TToolRun run = assembler.assemble(scratchAsm);
         if (!run.error.empty()) {
             m_diags.append(diags);
             fail("The assembler " + m_assembler + " is needed to build the HEX file, but " +
                  run.error + ". Install the gputils package (or put gpasm on the PATH).");
+            publish(false);
             return false;
         }
         bool asmFailed = run.exitCode != 0;
@@ -416,7 +453,7 @@ bool TCompilerDriver::compile() {
             m_diags.append(diags);
             fail("The program does not fit the " + std::to_string(dev.programSize) +
                  " words of program memory of the " + dev.name);
-            plat::removeFile(m_hexPath);
+            publish(false);
             return false;
         }
         diags.append(asmDiags);
@@ -426,15 +463,17 @@ bool TCompilerDriver::compile() {
                 m_asmErrors.push_back("The assembler " + m_assembler + " failed (exit status " +
                                       std::to_string(run.exitCode) + ")");
             m_diags.append(diags);
+            publish(false);
             return false;
         }
-        auto hexText = plat::readFile(m_hexPath);
+        auto hexText = plat::readFile(scratchHex);
         std::string hexError;
         auto image = hexText ? parseIntelHex(*hexText, &hexError) : std::nullopt;
         if (!image) {
             m_diags.append(diags);
             fail("The HEX file " + m_hexPath + " the assembler wrote cannot be read" +
                  (hexError.empty() ? std::string() : ": " + hexError));
+            publish(false);
             return false;
         }
         int64_t highest = image->highestWordBelow(0x2000);
@@ -445,9 +484,12 @@ bool TCompilerDriver::compile() {
             fail("The program needs " + std::to_string(highest + 1) +
                  " words of program memory, but the " + dev.name + " has " +
                  std::to_string(dev.programSize));
+            publish(false);
             return false;
         }
         m_diags.append(diags);
+        if (!publish(true))
+            return false;
         TUsage usage;
         usage.device = dev.name;
         usage.programWords = image->wordsBelow(0x2000);
@@ -482,7 +524,7 @@ int TCompilerDriver::run() {
         text = formatFailureResults(m_diags, m_files, m_asmErrors, m_plain);
     }
     std::string err;
-    if (!plat::writeFileAtomic(m_resultsPath, text, &err)) {
+    if (!plat::replaceFileAtomic(m_resultsPath, text, &err)) {
         std::fprintf(stderr, "app: the results file %s cannot be written: %s\n",
                      m_resultsPath.c_str(), err.c_str());
         return 1;

@@ -63,7 +63,8 @@ void TPreprocessor::define(std::string_view name, std::string_view value) {
 }
 
 std::string TPreprocessor::expand(std::string_view text, bool& inBlock, int depth,
-                                  std::vector<std::string>& hidden, bool& failed) const {
+                                  std::vector<std::string>& hidden, bool& failed,
+                                  bool& substituted) const {
     std::string out;
     size_t i = 0;
     const size_t n = text.size();
@@ -136,7 +137,9 @@ std::string TPreprocessor::expand(std::string_view text, bool& inBlock, int dept
             if (usable && depth < kMaxExpansionDepth) {
                 hidden.push_back(key);
                 bool innerBlock = false;
-                out.append(expand(it->second.value, innerBlock, depth + 1, hidden, failed));
+                substituted = true;
+                out.append(
+                    expand(it->second.value, innerBlock, depth + 1, hidden, failed, substituted));
                 hidden.pop_back();
             } else {
                 if (usable)
@@ -152,14 +155,25 @@ std::string TPreprocessor::expand(std::string_view text, bool& inBlock, int dept
     return out;
 }
 
-std::string TPreprocessor::substitute(std::string_view text, bool& inBlockComment,
-                                      TSourcePos pos, TDiagnostics& diags) const {
+std::string TPreprocessor::substitute(std::string_view text, bool& inBlockComment, TSourcePos pos,
+                                      TDiagnostics& diags) const {
     std::vector<std::string> hidden;
     bool failed = false;
-    std::string out = expand(text, inBlockComment, 0, hidden, failed);
+    bool substituted = false;
+    std::string out = expand(text, inBlockComment, 0, hidden, failed, substituted);
+    if (failed && !substituted) {
+        // Nothing was replaced: the line was that long in the source (comments and strings,
+        // which are never searched, may be longer).
+        diags.error(pos, "The line is too long: " + std::to_string(text.size()) +
+                             " characters, at most " + std::to_string(kMaxLineLength) +
+                             " outside comments and strings");
+        return std::string(text);
+    }
     if (failed) {
-        diags.error(pos, "Substitution of $DEFINE names does not end (a name defined through "
-                         "itself?)");
+        diags.error(pos, "Substitution of $DEFINE names does not end, or makes the line longer "
+                         "than " +
+                             std::to_string(kMaxLineLength) +
+                             " characters (a name defined through itself?)");
         return std::string(text);
     }
     return out;
@@ -182,8 +196,8 @@ std::string TPreprocessor::run(std::string_view binText, TDiagnostics& diags) {
         TLinePrefix p = parseLinePrefix(line);
         std::string prefix = line.substr(0, p.length);
         std::string_view text = std::string_view(line).substr(p.length);
-        TSourcePos pos = p.length > 0 ? TSourcePos{p.file, p.index}
-                                      : TSourcePos{last.file, last.line + 1};
+        TSourcePos pos =
+            p.length > 0 ? TSourcePos{p.file, p.index} : TSourcePos{last.file, last.line + 1};
         last = pos;
         if (p.length > 0) {
             TFileMarker m = parseFileMarker(text);
@@ -234,7 +248,7 @@ std::string TPreprocessor::run(std::string_view binText, TDiagnostics& diags) {
                             auto it = m_defines.find(key);
                             if (it != m_defines.end() && it->second.value != after)
                                 diags.warning(pos, name + " is already defined; the new value "
-                                                         "replaces the old one");
+                                                          "replaces the old one");
                             m_defines[key] = {name, after};
                         }
                     } else if (word == "UNDEF") {
@@ -253,8 +267,7 @@ std::string TPreprocessor::run(std::string_view binText, TDiagnostics& diags) {
                         c.taken = !name.empty() && (word == "IFDEF" ? defined : !defined);
                         c.active = active && c.taken;
                         if (active && !after.empty())
-                            diags.warning(pos, "Text after $" + word + " " + name +
-                                                   " is ignored");
+                            diags.warning(pos, "Text after $" + word + " " + name + " is ignored");
                         conds.push_back(c);
                     } else if (word == "ELSE") {
                         if (conds.empty()) {
@@ -287,8 +300,9 @@ std::string TPreprocessor::run(std::string_view binText, TDiagnostics& diags) {
             // Inactive lines vanish, but a comment opened in them still has to be followed.
             std::vector<std::string> hidden;
             bool failed = false;
+            bool substituted = false;
             TPreprocessor none;
-            none.expand(text, inBlock, 0, hidden, failed);
+            none.expand(text, inBlock, 0, hidden, failed, substituted);
             out.push_back(prefix);
         }
     }

@@ -37,8 +37,10 @@ private:
     };
     std::map<std::string, TDefine> m_defines; // key: upper-case name
 
+    /// failed: the line grew past kMaxLineLength or names nested too deeply; substituted: a
+    /// name was replaced somewhere in it.
     std::string expand(std::string_view text, bool& inBlockComment, int depth,
-                       std::vector<std::string>& hidden, bool& failed) const;
+                       std::vector<std::string>& hidden, bool& failed, bool& substituted) const;
 };
 
 } // namespace tvc

@@ -446,6 +446,10 @@ TMergedText TIncludeMerger::TakeMergedLines() {
     return std::move(m_merged);
 }
 
+std::string TIncludeMerger::TooLargeText() const {
+    return " is larger than " + plat::readLimitText(m_files.ReadLimit) + "!";
+}
+
 bool TIncludeMerger::Fail(std::string text) {
     m_errorText = std::move(text);
     return false;
@@ -478,7 +482,9 @@ bool TIncludeMerger::MergeSource(const TMergeSettings& settings,
 
     TReadBuffer& sourceBuffer = ReadBuffer(SourceSlot);
     if (!m_files.ReadInto(settings.SourcePath, sourceBuffer))
-        return Fail("\tSource file " + settings.SourcePath + " Cannot be opened!");
+        return Fail(
+            "\tSource file " + settings.SourcePath +
+            (m_files.TooLarge(settings.SourcePath) ? TooLargeText() : " Cannot be opened!"));
     const std::string_view source = sourceBuffer.View();
     m_merged.Reserve(source.size() + source.size() / 4 + 256);
     m_scanningText = "Scanning " + plat::toLowerAscii(plat::extractFileName(settings.SourcePath));
@@ -522,9 +528,16 @@ bool TIncludeMerger::InsertProjectFile(const std::string& path) {
 }
 
 bool TIncludeMerger::InsertFile(const std::string& path, int depth) {
+    if (path.find_first_of("\r\n") != std::string::npos) {
+        std::string shown = path;
+        std::replace(shown.begin(), shown.end(), '\r', '?');
+        std::replace(shown.begin(), shown.end(), '\n', '?');
+        return Fail("\tInclude file " + shown + " Cannot be used: its name holds a line break!");
+    }
     TReadBuffer& buffer = ReadBuffer(size_t(depth));
     if (!m_files.ReadInto(path, buffer))
-        return Fail("\tInclude file " + path + " Cannot be opened!");
+        return Fail("\tInclude file " + path +
+                    (m_files.TooLarge(path) ? TooLargeText() : " Cannot be opened!"));
     const std::string_view content = buffer.View();
     if (content.empty())
         return true; // no lines: no block, no number

@@ -188,6 +188,8 @@ private:
     bool ScanInclude(std::string_view text, int depth);
     std::string FindInclude(const std::string& name) const;
     bool Fail(std::string text);
+    /// " is larger than 64 MB!": the end of the message for a file over the read limit.
+    std::string TooLargeText() const;
     void ShowScanning();
     void Progress();
     std::string OpenKey(const std::string& path) const;

@@ -4,6 +4,7 @@
 #include "TextUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace tvplus {
@@ -36,11 +37,16 @@ std::optional<std::string> TDiskIncludeFiles::Find(const std::string& path) {
 }
 
 std::optional<std::string> TDiskIncludeFiles::Read(const std::string& path) {
-    return plat::readFile(path);
+    return plat::readFile(path, ReadLimit);
 }
 
 bool TDiskIncludeFiles::ReadInto(const std::string& path, TReadBuffer& buffer) {
-    return plat::readFileInto(path, buffer);
+    return plat::readFileInto(path, buffer, ReadLimit);
+}
+
+bool TDiskIncludeFiles::TooLarge(const std::string& path) {
+    auto size = plat::fileSize(path);
+    return size && uint64_t(*size) > ReadLimit;
 }
 
 const plat::KindedEntry* TDiskIncludeFiles::Folder::Exact(std::string_view name) const {
@@ -142,9 +148,14 @@ std::optional<std::string> TMemoryIncludeFiles::Find(const std::string& path) {
 std::optional<std::string> TMemoryIncludeFiles::Read(const std::string& path) {
     ++m_reads;
     auto it = m_files.find(path);
-    if (it == m_files.end())
+    if (it == m_files.end() || TooLarge(path))
         return std::nullopt;
     return it->second;
+}
+
+bool TMemoryIncludeFiles::TooLarge(const std::string& path) {
+    auto it = m_files.find(path);
+    return it != m_files.end() && it->second && it->second->size() > ReadLimit;
 }
 
 } // namespace tvplus

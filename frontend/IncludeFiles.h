@@ -21,6 +21,10 @@ using TReadBuffer = plat::ReadBuffer;
 class TIncludeFiles {
 public:
     virtual ~TIncludeFiles() = default;
+    /// The largest source or include file that is read; a larger one is refused.
+    size_t ReadLimit = plat::kSourceReadLimit;
+    /// Whether the file is too large to be read (after a read failed, to say why).
+    virtual bool TooLarge(const std::string& path) = 0;
     /// The path as it is on disk when a regular file lies there, spelt so or differing only in
     /// letter case; nullopt otherwise.
     virtual std::optional<std::string> Find(const std::string& path) = 0;
@@ -36,6 +40,7 @@ public:
     std::optional<std::string> Find(const std::string& path) override;
     std::optional<std::string> Read(const std::string& path) override;
     bool ReadInto(const std::string& path, TReadBuffer& buffer) override;
+    bool TooLarge(const std::string& path) override;
 
 private:
     /// A folder's listing, searched by halving: built and dropped once per merge for every
@@ -72,6 +77,7 @@ public:
     void AddUnreadable(const std::string& path) { m_files[path] = std::nullopt; }
     std::optional<std::string> Find(const std::string& path) override;
     std::optional<std::string> Read(const std::string& path) override;
+    bool TooLarge(const std::string& path) override;
     int ReadCount() const { return m_reads; }
 
 private:

@@ -36,6 +36,19 @@ void removeWritable(const std::string& path) {
     plat::removeFile(path);
 }
 
+/// A path that would break a line of the merged file, the file table or the results file.
+bool holdsLineBreak(std::string_view path) {
+    return path.find_first_of("\r\n") != std::string_view::npos;
+}
+
+/// The path with its line breaks shown as "?", for a message that must stay one line.
+std::string oneLine(std::string path) {
+    for (char& c : path)
+        if (c == '\r' || c == '\n')
+            c = '?';
+    return path;
+}
+
 } // namespace
 
 void TConsoleView::SetInfo(const std::string& text) {
@@ -163,6 +176,16 @@ int TFrontEnd::Run() {
         WriteResults();
         return 1;
     }
+    if (holdsLineBreak(s.SourcePath)) {
+        // Every file this run writes names the source on one line; a name that breaks the
+        // line would turn into bogus messages.
+        m_view.SetInfo("Error. File Name!");
+        RedGauge();
+        ReportError("The name " + oneLine(s.SourcePath) +
+                    " holds a line break, which the compiler cannot use: rename the file");
+        WriteResults();
+        return 1;
+    }
 
     plat::makeWritable(s.ListingPath);
     plat::removeFile(s.FileTablePath);
@@ -192,7 +215,7 @@ int TFrontEnd::Run() {
     m_fileTable.push_back(";}");
     std::string err;
     plat::makeWritable(s.FileTablePath);
-    if (!plat::writeFileAtomic(s.FileTablePath, plat::joinLinesCRLF(m_fileTable), &err)) {
+    if (!plat::replaceFileAtomic(s.FileTablePath, plat::joinLinesCRLF(m_fileTable), &err)) {
         // The compiler cannot resolve file numbers without it: fail here, not in the compiler.
         ReportError("Cannot write the file table " + s.FileTablePath);
         RemoveIntermediateFiles(true);
@@ -203,6 +226,7 @@ int TFrontEnd::Run() {
     m_fileTable.clear();
 
     if (RunCompiler()) {
+        AddPreprocessorWarnings();
         EchoResults();
         return 0;
     }
@@ -223,11 +247,31 @@ bool TFrontEnd::WriteResults() {
     m_out.flush();
     plat::makeWritable(Settings.ResultsPath);
     std::string err;
-    if (!plat::writeFileAtomic(Settings.ResultsPath, plat::joinLinesCRLF(lines), &err)) {
+    if (!plat::replaceFileAtomic(Settings.ResultsPath, plat::joinLinesCRLF(lines), &err)) {
         std::cerr << "tvplus: cannot write the results file: " << err << std::endl;
         return false;
     }
     return true;
+}
+
+void TFrontEnd::AddPreprocessorWarnings() {
+    // The preprocessor's warnings of a run that went on to a build: they go into the
+    // compiler's results file after its first line, where the environment shows them as
+    // warnings of the build.
+    if (m_errorList.empty())
+        return;
+    auto data = plat::readFile(Settings.ResultsPath);
+    if (!data)
+        return;
+    auto lines = plat::splitLines(*data);
+    if (lines.empty())
+        return;
+    while (lines.size() > 1 && plat::trimView(lines.back()).empty())
+        lines.pop_back();
+    lines.insert(lines.begin() + 1, m_errorList.begin(), m_errorList.end());
+    std::string err;
+    if (!plat::replaceFileAtomic(Settings.ResultsPath, plat::joinLinesCRLF(lines), &err))
+        std::cerr << "tvplus: cannot add the preprocessor's warnings: " << err << std::endl;
 }
 
 void TFrontEnd::EchoResults() {
@@ -253,21 +297,26 @@ bool TFrontEnd::MergeSource() {
 
 bool TFrontEnd::Preprocess() {
     TRunSettings& s = Settings;
+    // A device given on the command line must be known as well as one the program names:
+    // passed on unchecked, the compiler would build for another device without a word.
+    if (s.DeviceGiven && !FindDeviceFile(s.DeviceName))
+        return false;
     plat::makeWritable(s.BinPath);
-    if (!plat::writeFile(s.BinPath, m_mergedLines.Text())) {
+    if (!plat::replaceFileAtomic(s.BinPath, m_mergedLines.Text())) {
         ReportError("Cannot write the merged file " + s.BinPath);
         return false;
     }
     if (!RunPreprocessor(s.BinPath)) {
         // What the preprocessor left is replaced by the merge as it was.
         removeWritable(s.BinPath);
-        plat::writeFile(s.BinPath, m_mergedLines.Text());
+        (void)plat::replaceFileAtomic(s.BinPath, m_mergedLines.Text());
         m_mergedLines.Clear();
         return false;
     }
-    auto preprocessed = plat::readFile(s.BinPath);
+    std::string why;
+    auto preprocessed = plat::readFile(s.BinPath, plat::kProgramReadLimit, &why);
     if (!preprocessed) {
-        ReportError("Cannot read the preprocessed file " + s.BinPath);
+        ReportError("Cannot read the preprocessed file " + s.BinPath + " (" + why + ")");
         return false;
     }
     m_mergedLines.Clear();
@@ -293,7 +342,7 @@ bool TFrontEnd::Preprocess() {
         ++i;
     }
     removeWritable(s.BinPath);
-    bool ok = plat::writeFile(s.BinPath, m_mergedLines.Text());
+    bool ok = plat::replaceFileAtomic(s.BinPath, m_mergedLines.Text());
     m_mergedLines.Clear();
     if (!ok) {
         ReportError("Cannot write the merged file " + s.BinPath);

@@ -57,7 +57,9 @@ public:
     void ReadSettings(const std::vector<std::string>& args, const std::string& programFolder,
                       const std::string& currentFolder);
 
-    /// The run; returns the exit status: 0 when the compiler ran and succeeded, else 1.
+    /// The run; returns the exit status: 0 when the compiler proper ran to its end (exit status
+    /// 0; its results file may still list errors in the program), else 1 (this program's own
+    /// results file says why).
     int Run();
 
     /// Asks the merge to stop; the run then ends with "\tCompilation Cancelled".
@@ -69,6 +71,8 @@ public:
     bool WriteResults();
     /// Prints every line of the compiler's results file after the first.
     void EchoResults();
+    /// After a successful build: the preprocessor's warnings join the compiler's results file.
+    void AddPreprocessorWarnings();
 
     bool MergeSource();
     bool Preprocess();

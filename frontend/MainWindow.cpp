@@ -107,17 +107,28 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 
 int RunWithWindow(const std::vector<std::string>& args, const std::string& programFolder,
                   const std::string& currentFolder) {
+    // Whatever platform is asked for (or the usual ones), with the offscreen platform last: a
+    // display that cannot be opened must not end the program before it has written its
+    // results. Landing there unasked, the run goes on without a window.
     static char arg0[] = "tvplus";
     static char platformOption[] = "-platform";
-    static char x11First[] = "xcb;wayland;offscreen";
-    static char waylandFirst[] = "wayland;xcb;offscreen";
-    char* argv[4] = {arg0, nullptr, nullptr, nullptr};
-    int argc = 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        argv[argc++] = platformOption;
-        argv[argc++] = qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? x11First : waylandFirst;
-    }
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    QByteArray platforms = asked.isEmpty() ? (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                                  ? QByteArray("xcb;wayland")
+                                                  : QByteArray("wayland;xcb"))
+                                           : asked;
+    const bool offscreenAsked = platforms.trimmed() == "offscreen";
+    platforms += ";offscreen";
+    char* argv[4] = {arg0, platformOption, platforms.data(), nullptr};
+    int argc = 3;
     QApplication app(argc, argv);
+    if (QGuiApplication::platformName() == "offscreen" && !offscreenAsked) {
+        TConsoleView view(std::cerr);
+        view.SetInfo("no display could be opened; running without a window");
+        TFrontEnd frontEnd(view, std::cout);
+        frontEnd.ReadSettings(args, programFolder, currentFolder);
+        return frontEnd.Run();
+    }
     QCoreApplication::setApplicationName("Launch");
     TMainForm form;
     QCoreApplication::setApplicationName("Scanning");
