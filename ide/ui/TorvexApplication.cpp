@@ -6,13 +6,13 @@
 #include "VersionInfo.h"
 #include "cCompiler.h"
 #include "cCompilerResults.h"
+#include "cDialogs.h"
 #include "cEditorOptions.h"
 #include "cFirstRunCopy.h"
 #include "cLibrary.h"
 #include "cProgrammers.h"
 #include "cProject.h"
 #include "cSingleInstance.h"
-#include "cDialogs.h"
 #include "cSymDatabase.h"
 
 #include <QApplication>
