@@ -5,9 +5,6 @@
 #include "cPageRules.h"
 #include "cSymDatabase.h"
 
-#include <cerrno>
-#include <cstring>
-
 TFileItem::TFileItem() : TFileItem(std::make_unique<TBytesText>()) {}
 
 TFileItem::TFileItem(std::unique_ptr<TPageText> text)
@@ -27,12 +24,17 @@ void TFileItem::setNames(const std::string& fileName) {
 }
 
 std::optional<TDecodedText> TFileItem::readText(std::string* err) const {
-    errno = 0;
-    std::optional<std::string> bytes = plat::readFile(FileName);
+    // Only a regular file within the size of a source is read (never a FIFO, which would
+    // hang, or a device); the reason names the file.
+    std::string why;
+    std::optional<std::string> bytes = plat::readFile(FileName, plat::kSourceReadLimit, &why);
     if (!bytes) {
-        const int why = errno;
+        // The system's own reason comes as "<file>: <reason>"; the file is named by the caller.
+        const std::string prefix = FileName + ": ";
+        if (why.compare(0, prefix.size(), prefix) == 0)
+            why.erase(0, prefix.size());
         if (err)
-            *err = why != 0 ? std::strerror(why) : "the file could not be read";
+            *err = why.empty() ? "the file could not be read" : why;
         return std::nullopt;
     }
     return DecodeFileText(*bytes);
@@ -40,7 +42,9 @@ std::optional<TDecodedText> TFileItem::readText(std::string* err) const {
 
 bool TFileItem::LoadFromFile(const std::string& fileName, std::string* err) {
     setNames(fileName);
-    if (IsUntitledName(fileName) || !plat::fileExists(fileName)) {
+    // Only a name where nothing lies is a new file; anything else (a FIFO, a device) is read,
+    // which refuses it with the reason.
+    if (IsUntitledName(fileName) || !plat::pathExists(fileName)) {
         NewFile(fileName);
         return true;
     }

@@ -234,7 +234,9 @@ TFileItem* TPageList::Open(const std::string& fileName) {
     storePageState();
     if (ActivateByName(name))
         return Active();
-    if (plat::fileExists(name)) {
+    // Whatever lies at the name is read (a FIFO or a device is refused there, with the reason);
+    // only a name where nothing lies becomes a new page.
+    if (plat::pathExists(name)) {
         TFileItem* page = newPage(name, false);
         if (!page)
             return nullptr;

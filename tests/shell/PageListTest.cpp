@@ -589,3 +589,34 @@ TEST_F(PageList, StartUpReopensTheFilesOfTheLastSession) {
         }
     }
 }
+
+TEST_F(PageList, AFileThatIsNoPlainFileOrTooLargeOpensNoPageAndSaysWhy) {
+    OpenFolder folder;
+    const std::string fifo = folder.path + "/pipe.bas";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0); // an ordinary read would wait for ever
+    const std::string huge = folder.write("huge.bas", "' big\r\n");
+    ASSERT_EQ(truncate(huge.c_str(), off_t(plat::kSourceReadLimit) + 1), 0);
+    host.errorsExpected = true;
+    pages.New();
+    EXPECT_EQ(pages.Open(fifo), nullptr);
+    EXPECT_EQ(pages.Open(huge), nullptr);
+    EXPECT_EQ(pages.Count(), 1);
+    ASSERT_EQ(host.errors.size(), 2u);
+    EXPECT_EQ(host.errors[0], "Unable to open " + fifo + ":\n" + fifo + " is not a regular file");
+    EXPECT_EQ(host.errors[1], "Unable to open " + huge + ":\n" + huge + " is larger than 64 MB");
+}
+
+TEST_F(PageList, SavingAPageOpenedThroughALinkKeepsTheLink) {
+    const std::string real = t.write("projects/real.bas", "' old\r\n");
+    const std::string link = t.file("link.bas");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    TFileItem* page = pages.Open(link);
+    ASSERT_NE(page, nullptr);
+    type(*page, "' new\r\n");
+    EXPECT_TRUE(pages.Save(page));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the save replaced the link with a file";
+    EXPECT_EQ(slurp(real), std::string(page->Text().View()));
+    EXPECT_EQ(slurp(link), slurp(real));
+}
