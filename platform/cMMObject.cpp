@@ -136,8 +136,8 @@ bool TMMObject::writeAt(int32_t offset, const void* from, size_t n) {
     return true;
 }
 
-std::vector<uint8_t> TMMObject::Bytes() const {
-    std::vector<uint8_t> out(size_t(std::max(Size, 0)));
+std::string TMMObject::Contents() const {
+    std::string out(size_t(std::max(Size, 0)), '\0');
     if (!readAt(0, out.data(), out.size()))
         out.clear();
     return out;

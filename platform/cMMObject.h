@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace plat {
 class NamedLock;
@@ -52,8 +51,9 @@ public:
     int32_t Cursor = 0;
     int32_t Size = 0;
     const std::string& BlockName() const { return m_blockName; }
-    /// A copy of the block's bytes (empty while closed or cut short), for tests and dumps.
-    std::vector<uint8_t> Bytes() const;
+    /// A copy of the whole block's bytes (empty while closed, or cut short by another process),
+    /// for readers that decode a block at once.
+    std::string Contents() const;
     /// The name of the shared memory object ("/..."), for tests.
     const std::string& ObjectName() const { return m_shmName; }
 

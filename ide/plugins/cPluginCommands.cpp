@@ -19,9 +19,7 @@ using torvex::TSetCode;
 namespace {
 
 std::string blockBytes(TMMObject& block) {
-    if (!block.IsOpen())
-        return {};
-    return std::string(reinterpret_cast<const char*>(block.Data()), size_t(block.Size));
+    return block.Contents();
 }
 
 std::string folderOfKind(int32_t kind, TPluginEnvironment& env) {

@@ -156,7 +156,13 @@ def runtime_folder():
     base = os.environ.get("XDG_RUNTIME_DIR", "")
     if base and os.path.isabs(base) and os.path.isdir(base):
         return os.path.join(base.rstrip("/"), "torvex")
-    return "/tmp/torvex-%d" % os.getuid()
+    # Without it: in the user's own cache folder (never a name in /tmp that another user could
+    # make first), one folder per host for home folders shared between machines.
+    cache = os.environ.get("XDG_CACHE_HOME", "")
+    if not (cache and os.path.isabs(cache)):
+        cache = os.path.join(os.path.expanduser("~").rstrip("/"), ".cache")
+    host = encode_object_name(socket.gethostname() or "localhost")
+    return os.path.join(cache.rstrip("/"), "torvex", "runtime-" + host)
 
 
 def encode_object_name(name):

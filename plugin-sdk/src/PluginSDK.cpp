@@ -91,7 +91,7 @@ TResult<std::unique_ptr<TPluginConnection>> TPluginConnection::OpenFromDirectory
     const pid_t parent = getppid();
     for (;;) {
         dir.Lock();
-        std::string bytes(reinterpret_cast<const char*>(dir.Data()), size_t(dir.Size));
+        std::string bytes = dir.Contents();
         dir.Unlock();
         TPluginDirectory d = DecodeDirectory(bytes);
         for (const auto& e : d.Entries) {
@@ -174,7 +174,7 @@ TResult<std::string> TPluginConnection::RawCommand(bool set, int32_t code, std::
         return plat::IsWindow(manager) ? TPluginError::NoAnswer : TPluginError::NoManager;
     if (*result == CommandIgnored)
         return TPluginError::Ignored;
-    return std::string(reinterpret_cast<const char*>(block.Data()), size_t(block.Size));
+    return block.Contents();
 }
 
 TResult<std::string> TPluginConnection::command(bool set, int32_t code, const TBlockWriter& args,

@@ -13,9 +13,9 @@ TEST(MMObject, ValueEncodingIsTheWireFormat) {
     s.WriteInteger(1);
     EXPECT_EQ(s.Cursor, 8);
     const uint8_t expected[] = {0x41, 0x42, 0x43, 0x00, 0x01, 0x00, 0x00, 0x00};
-    std::vector<uint8_t> bytes = s.Bytes();
-    bytes.resize(8);
-    EXPECT_EQ(bytes, std::vector<uint8_t>(expected, expected + 8));
+    const std::string bytes = s.Contents();
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 8),
+              std::vector<uint8_t>(expected, expected + 8));
     s.WriteByte(0xFE);
     s.WriteInteger(-2);
     s.ResetCursor();
@@ -118,7 +118,7 @@ TEST(MMObject, ABlockCutShortByAnotherProcessReadsAsEmpty) {
     mine.WriteString("not written");
     mine.WriteInteger(5);
     EXPECT_EQ(mine.Cursor, 0);
-    EXPECT_TRUE(mine.Bytes().empty());
+    EXPECT_TRUE(mine.Contents().empty());
     // Opened again, it is whole and empty.
     mine.CloseBlock();
     mine.CreateBlock(512);

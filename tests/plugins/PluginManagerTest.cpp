@@ -458,8 +458,7 @@ TEST_F(PluginManager, DirectoryBlockListsTheRunningPluginsAndAPluginCanFindItsel
     TMMObject block(torvex::PluginDirectoryBlockName);
     block.CreateBlock(torvex::PluginDirectoryBlockSize);
     ASSERT_TRUE(block.IsOpen());
-    auto dir = torvex::DecodeDirectory(
-        std::string(reinterpret_cast<const char*>(block.Data()), size_t(block.Size)));
+    auto dir = torvex::DecodeDirectory(block.Contents());
     EXPECT_EQ(dir.ManagerID, static_cast<int32_t>(host.Endpoint.handle()));
     ASSERT_EQ(dir.Entries.size(), 1u);
     const TPluginProcess& p = *host.Mgr->Processes().front();
