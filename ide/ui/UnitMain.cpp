@@ -187,6 +187,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     explorerDrop->setAutoRaise(true);
     m_explorerTitle->tools()->insertWidget(m_explorerTitle->tools()->actions().value(0),
                                            explorerDrop);
+    buildRegisterViewer();
 }
 
 TMainForm::~TMainForm() {

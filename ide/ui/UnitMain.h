@@ -38,6 +38,8 @@ struct TEnvironment;
 class TFormAbout;
 class TFormHint;
 class TFormResults;
+class TFormSFR;
+class TExplorerSFR;
 struct TBuildVersion;
 struct TMainCompileState;
 struct TMainProgramState;
@@ -336,7 +338,18 @@ public:
     /// A bootloader command for the active file.
     void LoaderClick(TLoaderCommand command);
 
+    // ---- register viewer (UnitMainSFR.cpp) ----
+    /// The register viewer (one for the window's life).
+    TFormSFR* FormSFR() const { return m_formSFR; }
+    /// Shows a register of the explorer in the register viewer; the editor keeps the focus.
+    void ShowRegister(const TExplorerSFR& sfr);
+    /// Inserts the register viewer's generated lines at the caret as one undoable edit.
+    void InsertSFRCode();
+
 signals:
+    /// A taken-over parse changed the active document's device / oscillator.
+    void DeviceChanged();
+    void OscChanged();
     /// The hand-over of a second start was processed (tests wait for it).
     void HandOverProcessed(const QString& fileName);
     /// The outcome of a compilation has been shown; result as Compile's then.
@@ -519,6 +532,9 @@ private:
     void hideHintWhenMoved();
     THintAnchor m_hintAnchor;
     TFormHint* m_formHint = nullptr;
+    // ---- register viewer (UnitMainSFR.cpp) ----
+    void buildRegisterViewer();
+    TFormSFR* m_formSFR = nullptr;
 };
 
 /// The one main window while it exists (null before and after).

@@ -136,8 +136,8 @@ TEST(ExplorerMainForm, AutoSelectSelectsTheNameOnItsLine) {
 TEST(ExplorerMainForm, EachPageShowsItsOwnOutlineAndDevice) {
     MainWindow w;
     int deviceChanges = 0, oscChanges = 0;
-    w.main->ExplorerLink()->OnDeviceChanged = [&] { ++deviceChanges; };
-    w.main->ExplorerLink()->OnOscChanged = [&] { ++oscChanges; };
+    QObject::connect(w.main.get(), &TMainForm::DeviceChanged, [&] { ++deviceChanges; });
+    QObject::connect(w.main.get(), &TMainForm::OscChanged, [&] { ++oscChanges; });
     const std::string a = w.dir.write("a.bas", "DEVICE 16F877\r\nXTAL = 8\r\nDIM inA\r\n");
     const std::string b = w.dir.write("b.bas", "DIM inB\r\n");
     w.main->OpenFile(QString::fromStdString(a));
