@@ -80,14 +80,15 @@ std::string TFileItem::FileBytes() const {
     return EncodeFileText(m_text->View(), enc);
 }
 
-bool TFileItem::SaveToFile(std::string* err) {
+bool TFileItem::SaveToFile(std::string* err, const TSaveConverter& convert) {
     std::string why;
     if (FileName.empty() || IsUntitledName(FileName) || !plat::isAbsolutePath(FileName)) {
         why = "the page has no file name yet";
     } else {
         TTextEncoding enc = Encoding;
-        const bool written =
-            plat::writeFileAtomic(FileName, EncodeFileText(m_text->View(), enc), &why);
+        const std::string converted = convert ? convert(m_text->View()) : std::string();
+        const std::string_view text = convert ? std::string_view(converted) : m_text->View();
+        const bool written = plat::writeFileAtomic(FileName, EncodeFileText(text, enc), &why);
         if (written) {
             Encoding = enc;
             ReadFileTimes();
@@ -100,12 +101,13 @@ bool TFileItem::SaveToFile(std::string* err) {
     return false;
 }
 
-bool TFileItem::SaveAs(const std::string& fileName, std::string* err) {
+bool TFileItem::SaveAs(const std::string& fileName, std::string* err,
+                       const TSaveConverter& convert) {
     const std::string oldName = FileName;
     const auto oldVersion = m_diskVersion;
     const int64_t oldTimes[3] = {CreationTime, LastAccessTime, LastWriteTime};
     setNames(fileName);
-    if (SaveToFile(err))
+    if (SaveToFile(err, convert))
         return true;
     setNames(oldName);
     m_diskVersion = oldVersion;

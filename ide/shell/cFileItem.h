@@ -12,9 +12,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TIniFile;
 
@@ -77,12 +79,17 @@ public:
     /// step and counts as unmodified. A file that cannot be read leaves the page as it was (its
     /// times are taken, so the same version is not tried again): false, and err says why.
     [[nodiscard]] bool Reload(std::string* err);
-    /// Writes the text to FileName, replacing the file atomically. On success the times are
-    /// read again and the text counts as unmodified. On failure the file on disk is untouched,
-    /// the text keeps its modified state and err says why.
-    [[nodiscard]] bool SaveToFile(std::string* err);
+    /// What a save writes in place of the text as it stands (the commit format's display
+    /// spelling); empty: the text itself.
+    using TSaveConverter = std::function<std::string(std::string_view text)>;
+    /// Writes the text (through convert, when given) to FileName, replacing the file
+    /// atomically. On success the times are read again and the text counts as unmodified. On
+    /// failure the file on disk is untouched, the text keeps its modified state and err says
+    /// why.
+    [[nodiscard]] bool SaveToFile(std::string* err, const TSaveConverter& convert = {});
     /// Takes the new name and saves under it. On failure the page keeps its old name.
-    [[nodiscard]] bool SaveAs(const std::string& fileName, std::string* err);
+    [[nodiscard]] bool SaveAs(const std::string& fileName, std::string* err,
+                              const TSaveConverter& convert = {});
     /// Reads the three times (all 0 when the file does not exist).
     void ReadFileTimes();
     /// The file exists and is not the version last read or written (its write time, size or
@@ -92,7 +99,7 @@ public:
     bool HasErrorFile() const;
     /// The page information file beside the source: its name with the extension ".zni".
     std::string PageInfoFileName() const;
-    /// The bytes SaveToFile would write.
+    /// The bytes SaveToFile would write without a converter.
     std::string FileBytes() const;
 
     /// Reads the page information file when it exists; errors leave the defaults.

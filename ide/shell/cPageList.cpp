@@ -18,6 +18,16 @@ std::unique_ptr<TPageText> TPageHost::CreateText() {
     return std::make_unique<TBytesText>();
 }
 
+std::string TPageHost::DisplaySpelling(TFileItem&, std::string_view text) {
+    return std::string(text);
+}
+
+bool TPageHost::ExportPage(TFileItem&, TSaveFilterKind, const std::string&, std::string* err) {
+    if (err)
+        *err = "exports are not available";
+    return false;
+}
+
 TLocalDate TPageHost::Today() {
     const std::time_t now = std::time(nullptr);
     // Called on the user-interface thread only.
@@ -372,9 +382,15 @@ void TPageList::AddToFileHistory(const std::string& fileName) {
 // ---------------------------------------------------------------------------------------------
 // Saving.
 
+TFileItem::TSaveConverter TPageList::saveConverter(TFileItem& page) {
+    if (!m_settings.CommitFormat)
+        return {};
+    return [this, &page](std::string_view text) { return m_host.DisplaySpelling(page, text); };
+}
+
 bool TPageList::writePage(TFileItem& page) {
     std::string why;
-    if (!page.SaveToFile(&why)) {
+    if (!page.SaveToFile(&why, saveConverter(page))) {
         reportFailure("save", page, why);
         return false;
     }
@@ -409,17 +425,21 @@ bool TPageList::SaveAs(TFileItem* page) {
     if (!choice || plat::trim(choice->FileName).empty())
         return false;
     std::string name = FullName(choice->FileName);
+    const bool exports = m_host.CanExport();
     if (plat::extractFileExt(plat::extractFileName(name)).empty()) {
         // A name without extension takes the chosen filter's, else the default one.
-        const auto filters = SaveDialogFilters(false);
+        const auto filters = SaveDialogFilters(exports);
         const int filter = choice->FilterIndex;
         const std::string pattern = filter >= 1 && filter <= int(filters.size())
                                         ? filters[size_t(filter - 1)].Pattern
                                         : "*.bas";
         name += pattern == "*.*" ? ".bas" : pattern.substr(1);
     }
+    const TSaveFilterKind kind = SaveFilterKind(choice->FilterIndex, exports);
+    if (kind != TSaveFilterKind::Source)
+        return exportPage(*page, kind, name);
     std::string why;
-    if (!page->SaveAs(name, &why)) {
+    if (!page->SaveAs(name, &why, saveConverter(*page))) {
         m_host.ShowError("Unable to save " + name + (why.empty() ? "" : ":\n" + why));
         return false;
     }
@@ -427,6 +447,34 @@ bool TPageList::SaveAs(TFileItem* page) {
     AddToFileHistory(name);
     SaveFolder = plat::extractFileDir(name);
     notify([&](TPageListener& l) { l.PageRenamed(*page); });
+    return true;
+}
+
+bool TPageList::exportPage(TFileItem& page, TSaveFilterKind kind, const std::string& chosen) {
+    const std::string target =
+        plat::changeFileExt(chosen, kind == TSaveFilterKind::Html ? ".htm" : ".rtf");
+    // An export never replaces a page's own file: that text would be lost.
+    for (const auto& open : m_pages)
+        if (SameFileName(open->FileName, target)) {
+            m_host.ShowError("Unable to export " + target + ":\nthe file is open as a page.");
+            return false;
+        }
+    // The dialog asked about the name chosen; a different file of the export's name is asked
+    // about here.
+    if (!SameFileName(target, chosen) && plat::pathExists(target)) {
+        TPageQuestion q;
+        q.Kind = TPageQuestionKind::Overwrite;
+        q.Text = target + " already exists.\nDo you want to replace it?";
+        q.Page = &page;
+        if (m_host.Ask(q) != TPageAnswer::Yes)
+            return false;
+    }
+    std::string why;
+    if (!m_host.ExportPage(page, kind, target, &why)) {
+        m_host.ShowError("Unable to export " + target + (why.empty() ? "" : ":\n" + why));
+        return false;
+    }
+    SaveFolder = plat::extractFileDir(target);
     return true;
 }
 

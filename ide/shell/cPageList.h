@@ -12,6 +12,7 @@
 #include "cFileHistory.h"
 #include "cFileItem.h"
 #include "cPageHistory.h"
+#include "cPageRules.h"
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ struct TEditorSettings;
 enum class TPageQuestionKind {
     SaveChanges, ///< "Do you want to save the changes made to ...?" before a page closes
     Reload,      ///< "The date or time stamp for ... has changed. Reload?"
+    Overwrite,   ///< "... already exists. Do you want to replace it?" before an export
 };
 
 struct TPageQuestion {
@@ -75,6 +77,17 @@ public:
     /// Copies the editor's state (caret, selection, results and status) into the page it shows
     /// (StorePageState); nothing when the host shows no page.
     virtual void StorePageState() {}
+
+    /// The page's text in its display spelling (keyword formatting, the page's declared names),
+    /// which saves write when the settings ask for the commit format. The text itself by
+    /// default.
+    virtual std::string DisplaySpelling(TFileItem& page, std::string_view text);
+    /// Whether the save dialog offers the HTML and RTF exports (not by default).
+    virtual bool CanExport() { return false; }
+    /// Writes the page's text as HTML or RTF to fileName; false, and err says why, when it
+    /// could not.
+    virtual bool ExportPage(TFileItem& page, TSaveFilterKind kind, const std::string& fileName,
+                            std::string* err);
 };
 
 /// What happened to the pages. Each handler runs after the change, on the user-interface
@@ -228,6 +241,10 @@ private:
     void removePage(int index);
     /// Writes the page's text (the shown page's state first), saying so when it fails.
     bool writePage(TFileItem& page);
+    /// What saves write: the display spelling when the settings ask for the commit format.
+    TFileItem::TSaveConverter saveConverter(TFileItem& page);
+    /// Save as with an export filter: the page keeps its name and state.
+    bool exportPage(TFileItem& page, TSaveFilterKind kind, const std::string& chosen);
     void reportFailure(const std::string& what, const TFileItem& page, const std::string& why);
 
     void loadFromSettings(const TSettingsStore& store, const std::vector<std::string>& arguments);

@@ -11,6 +11,7 @@
 #include "UnitExplorer.h"
 #include "UnitMainCompile.h"
 #include "UnitMainEdit.h"
+#include "UnitMainPrint.h"
 #include "UnitMainProgram.h"
 #include "UnitResults.h"
 #include "cCompiler.h"
@@ -146,6 +147,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildCompileCommands();
     buildProgramCommands();
     buildEditCommands();
+    buildPrintCommands();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(5));

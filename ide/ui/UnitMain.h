@@ -52,6 +52,10 @@ class TCompileSession;
 class TExplorerLink;
 class TFindDialog;
 struct TMainEditState;
+class TPrintJob;
+class TFormPreview;
+struct TMainPrintState;
+class QMimeData;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
@@ -323,6 +327,34 @@ public:
     /// Hides the keyword hint window when it is shown.
     void HideKeywordHint();
 
+    // ---- printing and the rich-text copy (UnitMainPrint.cpp) ----
+    /// "Print Set&up...": the printer set-up dialog.
+    void SpeedPrintSetupClick();
+    /// "Print Pre&view...": the preview window, modal, of the editor's text.
+    void FilePrintPreviewClick();
+    /// "&Print" (Ctrl+P): the print dialog, then the pages chosen.
+    void FilePrintClick();
+    /// The toolbar's "Print": every page without a dialog (into a PDF file the user names
+    /// when there is no printer).
+    void SpeedPrintClick();
+    TPrintJob& PrintJob() const;
+    /// The preview window (made on first use).
+    TFormPreview& FormPreview();
+    /// Gives the print job the editor's text, highlighter and font and the preview the active
+    /// file's path as its title; returns the title.
+    QString PreparePrintJob();
+    /// The clipboard's content for the selection: the plain text (in the display spelling
+    /// with "CommitFormat") and the same text as RTF. nullptr without a selection.
+    QMimeData* SelectionMimeData() const;
+    /// Puts the selection on the clipboard in both forms at once.
+    void CopySelectionToClipboard();
+    /// The HTML and RTF exports of save as, and the commit format's display spelling of a
+    /// page (with that page's declared names).
+    bool CanExport() override { return true; }
+    bool ExportPage(TFileItem& page, TSaveFilterKind kind, const std::string& fileName,
+                    std::string* err) override;
+    std::string DisplaySpelling(TFileItem& page, std::string_view text) override;
+
     // ---- programmers and the bootloader (UnitMainProgram.cpp) ----
     /// The programmer definitions and the current programmer.
     TProgrammer& Programmer() const;
@@ -501,6 +533,9 @@ private:
     static void setPageVersion(TFileItem& page, const TBuildVersion& v);
     TFormResults* m_formResults = nullptr;
     std::unique_ptr<TMainCompileState> m_compile;
+    // ---- printing (UnitMainPrint.cpp) ----
+    void buildPrintCommands();
+    std::unique_ptr<TMainPrintState> m_print;
     // ---- programmers (UnitMainProgram.cpp) ----
     void buildProgramCommands();
     std::unique_ptr<TMainProgramState> m_program;

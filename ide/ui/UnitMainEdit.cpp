@@ -550,13 +550,13 @@ void TMainForm::EditRedoClick() {
 }
 
 void TMainForm::EditCutClick() {
-    // Plain text only: the rich-text copy and the commit format come with the exporter.
-    m_editor->cut();
+    CopySelectionToClipboard();
+    m_editor->removeSelectedText();
     requestParse();
 }
 
 void TMainForm::EditCopyClick() {
-    m_editor->copy();
+    CopySelectionToClipboard();
     requestParse();
 }
 

@@ -518,7 +518,7 @@ QStringList TMainForm::ExecuteOpenDialog() {
 }
 
 QString TMainForm::ExecuteSaveDialog(const QString& suggestedName, int& filterIndex) {
-    const auto filters = SaveDialogFilters(false);
+    const auto filters = SaveDialogFilters(CanExport());
     QStringList names;
     for (const auto& f : filters)
         names << toQ(f.Description);

@@ -115,9 +115,10 @@ bool PrintAllPages(TPrintJob& job, const QString& title, QWidget* parent) {
     if (!PrinterInstalled())
         printer.setOutputFormat(QPrinter::PdfFormat);
     if (printer.outputFormat() == QPrinter::PdfFormat) {
-        // No dialog names the file: ask for it, starting from the last one or the document's.
+        // No dialog names the file: ask for it, starting from the document's name (the job
+        // serves every page, so the last file printed may belong to another).
         QString suggested = printer.outputFileName();
-        if (suggested.isEmpty() && !title.isEmpty()) {
+        if (!title.isEmpty()) {
             const QFileInfo info(title);
             suggested = info.dir().filePath(info.completeBaseName() + ".pdf");
         }
