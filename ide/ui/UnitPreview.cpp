@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -70,6 +71,14 @@ TPrintChoice runPrintDialog(QPrinter& printer, int pageCount, QWidget* parent) {
     return choice;
 }
 
+/// The PDF file named after a document: beside it, or in the home folder for a page that was
+/// never saved.
+QString pdfNameFor(const QString& title) {
+    const QFileInfo info(title);
+    const QDir dir = info.isAbsolute() ? info.dir() : QDir::home();
+    return dir.filePath(info.completeBaseName() + ".pdf");
+}
+
 QString askPdfFileName(const QString& suggested, QWidget* parent) {
     QString name = pdfFileHandler() ? pdfFileHandler()(suggested)
                                     : QFileDialog::getSaveFileName(parent, "Print to File",
@@ -118,10 +127,8 @@ bool PrintAllPages(TPrintJob& job, const QString& title, QWidget* parent) {
         // No dialog names the file: ask for it, starting from the document's name (the job
         // serves every page, so the last file printed may belong to another).
         QString suggested = printer.outputFileName();
-        if (!title.isEmpty()) {
-            const QFileInfo info(title);
-            suggested = info.dir().filePath(info.completeBaseName() + ".pdf");
-        }
+        if (!title.isEmpty())
+            suggested = pdfNameFor(title);
         const QString name = askPdfFileName(suggested, parent);
         if (name.isEmpty())
             return false;
@@ -135,10 +142,8 @@ bool PrintWithDialog(TPrintJob& job, const QString& title, QWidget* parent) {
     if (!PrinterInstalled())
         printer.setOutputFormat(QPrinter::PdfFormat);
     if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty() &&
-        !title.isEmpty()) {
-        const QFileInfo info(title);
-        printer.setOutputFileName(info.dir().filePath(info.completeBaseName() + ".pdf"));
-    }
+        !title.isEmpty())
+        printer.setOutputFileName(pdfNameFor(title));
     const int count = job.PageCount();
     const TPrintChoice choice = runPrintDialog(printer, count, parent);
     switch (choice.Range) {
@@ -156,10 +161,17 @@ bool PrintSetup(TPrintJob& job, QWidget* parent) {
     QPrinter& printer = job.Printer();
     if (!PrinterInstalled())
         printer.setOutputFormat(QPrinter::PdfFormat);
-    if (pageSetupHandler())
-        return pageSetupHandler()(printer);
-    QPageSetupDialog dialog(&printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    job.MarginsToPrinter();
+    bool accepted;
+    if (pageSetupHandler()) {
+        accepted = pageSetupHandler()(printer);
+    } else {
+        QPageSetupDialog dialog(&printer, parent);
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (accepted)
+        job.MarginsFromPrinter();
+    return accepted;
 }
 
 // ---------------------------------------------------------------------------------------------

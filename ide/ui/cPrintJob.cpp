@@ -69,6 +69,22 @@ public:
 
 TPrintJob::TPrintJob() : m_printer(std::make_unique<TJobPrinter>()) {
     m_printer->setCopyCount(Settings.Copies);
+    MarginsToPrinter();
+}
+
+void TPrintJob::MarginsToPrinter() {
+    // The paper stays the whole sheet: the margins only show and edit the settings.
+    m_printer->setPageMargins(QMarginsF(Settings.MarginLeft, Settings.MarginTop,
+                                        Settings.MarginRight, Settings.MarginBottom),
+                              QPageLayout::Millimeter);
+}
+
+void TPrintJob::MarginsFromPrinter() {
+    const QMarginsF m = m_printer->pageLayout().margins(QPageLayout::Millimeter);
+    Settings.MarginLeft = m.left();
+    Settings.MarginTop = m.top();
+    Settings.MarginRight = m.right();
+    Settings.MarginBottom = m.bottom();
 }
 
 TPrintJob::~TPrintJob() {

@@ -39,6 +39,11 @@ public:
     /// The number of pages the document takes with the printer's paper (at least 1).
     int PageCount();
 
+    /// The printer's page margins become the print settings' margins (before the page set-up
+    /// dialog shows them), and back (after the user changed them there).
+    void MarginsToPrinter();
+    void MarginsFromPrinter();
+
     /// Prints pages from ... to (1-based; 0 and 0 for all) on the printer, each with its
     /// header and footer. A PDF file is written through a temporary file and a rename. False
     /// with the reason when nothing or not everything could be printed.

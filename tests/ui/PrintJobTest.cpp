@@ -151,6 +151,26 @@ TEST(PrintJob, FailuresSayWhyAndLeaveNoFile) {
     EXPECT_TRUE(testing_support::slurp(pdf).starts_with("%PDF"));
 }
 
+TEST(PrintJob, PageSetUpEditsTheMargins) {
+    TJobFixture f;
+    QPrinter& printer = f.job.Printer();
+    // The settings' margins show in the printer's page layout ...
+    const QMarginsF shown = printer.pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(25, shown.left(), 0.01);
+    EXPECT_NEAR(15, shown.right(), 0.01);
+    // ... and what the set-up dialog leaves there comes back, moving the text.
+    printer.setPageMargins(QMarginsF(10, 12, 14, 16), QPageLayout::Millimeter);
+    f.job.MarginsFromPrinter();
+    EXPECT_NEAR(10, f.job.Settings.MarginLeft, 0.01);
+    EXPECT_NEAR(12, f.job.Settings.MarginTop, 0.01);
+    EXPECT_NEAR(14, f.job.Settings.MarginRight, 0.01);
+    EXPECT_NEAR(16, f.job.Settings.MarginBottom, 0.01);
+    const QRect paper(0, 0, printer.width(), printer.height());
+    const auto boxes = f.job.PageBoxes(1, printer, paper);
+    EXPECT_NEAR(10.0, boxes.Text.left() * 25.4 / printer.logicalDpiX(), 0.1);
+    EXPECT_NEAR(14.0, (paper.width() - boxes.Text.right() - 1) * 25.4 / printer.logicalDpiX(), 0.1);
+}
+
 TEST(PrintJob, TinyPaperStillEnds) {
     TJobFixture f(sampleProgram(10));
     f.job.Printer().setPageSize(QPageSize(QSizeF(60, 50), QPageSize::Millimeter));
