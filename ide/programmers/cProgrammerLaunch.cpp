@@ -4,6 +4,8 @@
 #include "TextUtil.h"
 #include "cProgrammerProcess.h"
 #include "cProgrammers.h"
+#include "platform/FolderScan.h"
+#include "programmers/cSearchThread.h"
 
 #include <cstdlib>
 
@@ -16,11 +18,22 @@ void showError(TProgrammerHost& host, const std::string& message) {
 
 /// The program a folder and a file name stand for; empty unless the folder is an absolute
 /// path (a relative one would depend on whatever the current folder happens to be) and the
-/// name is a plain file name.
+/// name is a plain file name. A name with Windows spelling ("MPLAB.exe") that is not in the
+/// folder as spelt stands for the program the folder holds under that name in another letter
+/// case or without ".exe".
 std::string programIn(std::string_view folder, std::string_view fileName) {
     if (!plat::isAbsolutePath(folder) || !IsPlainFileName(fileName))
         return {};
-    return plat::joinPath(plat::excludeTrailingSlash(folder), fileName);
+    const std::string dir = plat::excludeTrailingSlash(folder);
+    const std::string spelt = plat::joinPath(dir, fileName);
+    if (plat::fileExists(spelt) || !plat::iendsWith(fileName, ".exe"))
+        return spelt;
+    for (const auto& e : plat::listFolder(dir).entries) {
+        const std::string candidate = plat::joinPath(dir, e.name);
+        if (SearchNameMatches(fileName, e.name) && plat::isExecutableFile(candidate))
+            return candidate;
+    }
+    return spelt;
 }
 
 bool folderHolds(std::string_view folder, std::string_view fileName) {
@@ -56,21 +69,31 @@ void ValidateRedirect(TProgrammer& programmer, TProgrammerHost& host) {
         host.RefreshLoaderCommands();
 }
 
+std::optional<std::string> FindProgramFolder(std::string_view fileName,
+                                             const std::string& compilerFolder) {
+    if (!IsPlainFileName(fileName))
+        return std::nullopt;
+    std::vector<std::string> folders{compilerFolder, TProgrammer::LoaderFallbackFolder()};
+    for (auto& f : searchPathFolders())
+        folders.push_back(std::move(f));
+    for (const auto& folder : folders)
+        if (folderHolds(folder, fileName))
+            return plat::excludeTrailingSlash(folder);
+    return std::nullopt;
+}
+
+std::string ProgramInFolder(std::string_view folder, std::string_view fileName) {
+    return folderHolds(folder, fileName) ? programIn(folder, fileName) : std::string();
+}
+
 void LocateProgrammer(TProgrammer& programmer, TProgrammerHost& host) {
     const std::string& fileName = programmer.Current.Filename;
     if (folderHolds(programmer.Current.Path, fileName) || !IsPlainFileName(fileName))
         return;
-    std::vector<std::string> folders;
-    if (host.CompilerFolder)
-        folders.push_back(host.CompilerFolder());
-    folders.push_back(TProgrammer::LoaderFallbackFolder());
-    for (auto& f : searchPathFolders())
-        folders.push_back(std::move(f));
-    for (const auto& folder : folders) {
-        if (folderHolds(folder, fileName)) {
-            programmer.SetPath(plat::excludeTrailingSlash(folder));
-            return;
-        }
+    if (auto folder = FindProgramFolder(fileName, host.CompilerFolder ? host.CompilerFolder()
+                                                                      : std::string())) {
+        programmer.SetPath(*folder);
+        return;
     }
     if (host.FolderSearch)
         if (auto found = host.FolderSearch(ProgrammerMessages::Searching, fileName))

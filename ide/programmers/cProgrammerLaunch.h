@@ -58,6 +58,15 @@ void ValidateRedirect(TProgrammer& programmer, TProgrammerHost& host);
 /// the program becomes the current programmer's folder.
 void LocateProgrammer(TProgrammer& programmer, TProgrammerHost& host);
 
+/// The first of the folders a programmer is looked for in before a search (the compiler
+/// folder, the bootloader folder, the folders of PATH) that holds the program; nullopt when
+/// none does or the name is not a plain file name.
+std::optional<std::string> FindProgramFolder(std::string_view fileName,
+                                             const std::string& compilerFolder);
+/// The program file the folder holds under that name (a name with Windows spelling also in
+/// another letter case or without ".exe"); empty when it holds none.
+std::string ProgramInFolder(std::string_view folder, std::string_view fileName);
+
 /// Programs the device with the HEX file through the current programmer. True only when
 /// programming was handed to a redirect plug-in. The programmer itself starts once the plug-ins
 /// have answered notification 257, which may be after the return: programmer, process and host

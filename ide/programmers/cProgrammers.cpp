@@ -151,6 +151,12 @@ TCommandLine ExpandTemplateArguments(std::vector<std::string> args, const TMacro
 // The list.
 
 TProgrammer::TProgrammer() {
+    MPLABLink = [](std::string_view optionText, const std::string& hexFile,
+                   const std::string& device) {
+        TMPLAB mplab;
+        mplab.OptionText = std::string(optionText);
+        return mplab.WriteProject(hexFile, device);
+    };
     Add(DefaultProgrammerName, NotDefinedPath, "", "$long-hex-filename$ -iprogram",
         DefaultProgrammerFilename);
     Select(DefaultProgrammerName);
@@ -265,16 +271,23 @@ TProgrammerObject* TProgrammer::FindByName(std::string_view displayName) {
     return nullptr;
 }
 
-void TProgrammer::Delete(std::string_view displayName) {
+bool TProgrammer::Delete(std::string_view displayName) {
+    // The bootloader commands and the options dialog rely on the default definition.
+    if (plat::iequals(displayName, DefaultProgrammerName))
+        return false;
     auto it = std::find_if(Items.begin(), Items.end(), [&](const TProgrammerObject& p) {
         return plat::iequals(p.DisplayName, displayName);
     });
     if (it == Items.end())
-        return;
+        return false;
     // Selecting copies into Current and leaves the list as it is, so it stays valid.
     if (plat::iequals(it->DisplayName, Current.DisplayName))
         Select(DefaultProgrammerName);
     Items.erase(it);
+    // Current is a copy: it must still name a definition of the list.
+    if (!Exists(Current.DisplayName))
+        Select(DefaultProgrammerName);
+    return true;
 }
 
 void TProgrammer::GetNames(std::vector<std::string>& list) const {
@@ -312,8 +325,7 @@ std::string TProgrammer::LoaderFallbackFolder() {
 }
 
 bool TProgrammer::CurrentIsMPLAB() const {
-    const std::string name = plat::toLowerAscii(plat::trimView(Current.Filename));
-    return name == "mplab.exe" || name == "mplab";
+    return IsMPLABFileName(Current.Filename);
 }
 
 bool TProgrammer::LoaderCommandsEnabled() const {
@@ -343,14 +355,15 @@ TCommandLine TProgrammer::BuildCommandLine() const {
     if (CurrentIsMPLAB()) {
         // MPLAB reads its settings from a project file: the macros travel unexpanded in the
         // option text, and the program gets the project's path.
-        std::optional<std::string> project;
+        TMPLABProject project;
+        project.Error = "Unable to create the MPLAB project";
         if (MPLABLink)
             project = MPLABLink(" " + parts.Command, HexFile, TargetDevice);
-        if (!project) {
-            line.Error = "Unable to create the MPLAB project";
+        if (!project.ok()) {
+            line.Error = project.Error;
             return line;
         }
-        line.Arguments.push_back(*project);
+        line.Arguments.push_back(project.Path);
     } else {
         TMacroValues values;
         values.TargetDevice = TargetDevice;

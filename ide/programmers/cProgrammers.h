@@ -3,6 +3,8 @@
 // programmer plug-in, their settings, and the argument list built from a definition's
 // parameter template and its macros.
 
+#include "programmers/cMPLAB.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -90,8 +92,9 @@ public:
     TProgrammerObject* FindByName(std::string_view displayName);
     bool Exists(std::string_view displayName) const { return FindByName(displayName); }
     /// Removes the first definition with that name; when it is the current one, the default
-    /// definition is selected first.
-    void Delete(std::string_view displayName);
+    /// definition is selected first. The default definition is never removed (false), so the
+    /// current programmer always names a definition of the list.
+    bool Delete(std::string_view displayName);
     void GetNames(std::vector<std::string>& list) const;
     /// Sets path, file name and template of the definition named like Current, and copies it
     /// into Current (the hook stays).
@@ -128,8 +131,10 @@ public:
     std::string PluginRedirectName;
 
     /// The MPLAB link: writes an MPLAB project for the option text, HEX file and device and
-    /// returns its path; nullopt on failure. Unset, an MPLAB definition cannot be started.
-    std::function<std::optional<std::string>(std::string_view optionText,
-                                             const std::string& hexFile, const std::string& device)>
+    /// returns its path, or why it could not. The constructor sets it to TMPLAB's
+    /// (TMPLAB::WriteProject with the program folder's override files); unset, an MPLAB
+    /// definition cannot be started.
+    std::function<TMPLABProject(std::string_view optionText, const std::string& hexFile,
+                                const std::string& device)>
         MPLABLink;
 };

@@ -135,12 +135,16 @@ TEST(ParamTemplate, BuildCommandLineForHooksMPLABAndTheAssemblerFile) {
 
     p.Add("MPLAB", "/opt/mplab", "", "$hex-filename$ maximize=true [x]", "MPLAB.EXE");
     p.Select("mplab");
+    // MPLAB's device table has no 16F628A: the project is refused with the reason.
+    TCommandLine refused = p.BuildCommandLine();
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.Error.find("16F628A"), std::string::npos) << refused.Error;
+    p.MPLABLink = nullptr;
     EXPECT_FALSE(p.BuildCommandLine().ok()); // no MPLAB link
     std::string seen;
-    p.MPLABLink = [&](std::string_view options, const std::string& hex,
-                      const std::string& dev) -> std::optional<std::string> {
+    p.MPLABLink = [&](std::string_view options, const std::string& hex, const std::string& dev) {
         seen = std::string(options) + "|" + hex + "|" + dev;
-        return "/tmp/project.pjt";
+        return TMPLABProject{"/tmp/project.pjt", ""};
     };
     line = p.BuildCommandLine();
     ASSERT_TRUE(line.ok());
