@@ -78,12 +78,4 @@ PathInfo pathInfo(const std::string& path) {
     return info;
 }
 
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    // The effective ids decide, as they do when the program is started.
-    return faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
-}
-
 } // namespace plat

@@ -1,9 +1,9 @@
 #pragma once
 // What a search over whole folder trees needs from the file system: a folder's entries as its
 // listing gives them (no look at each entry, so a folder of many files costs one read), a
-// closer look at the few entries that matter, and each folder's identity, so that a folder
-// met twice (through a link, or a link that leads back up) is entered once. Nothing here
-// depends on, or changes, the process's current folder.
+// closer look at the few entries that matter (isExecutableFile is in ProcessTree.h), and each
+// folder's identity, so that a folder met twice (through a link, or a link that leads back up)
+// is entered once. Nothing here depends on, or changes, the process's current folder.
 
 #include <atomic>
 #include <cstddef>
@@ -58,8 +58,5 @@ struct PathInfo {
 
 /// Looks at a path, following links (a dangling link or a loop of links is Missing).
 PathInfo pathInfo(const std::string& path);
-
-/// True when the path leads (through links) to a regular file that this process may execute.
-bool isExecutableFile(const std::string& path);
 
 } // namespace plat

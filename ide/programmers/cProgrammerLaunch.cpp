@@ -5,6 +5,7 @@
 #include "cProgrammerProcess.h"
 #include "cProgrammers.h"
 #include "platform/FolderScan.h"
+#include "platform/ProcessTree.h"
 #include "programmers/cSearchThread.h"
 
 #include <cstdlib>

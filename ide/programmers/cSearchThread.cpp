@@ -2,6 +2,7 @@
 
 #include "platform/FileUtil.h"
 #include "platform/FolderScan.h"
+#include "platform/ProcessTree.h"
 #include "platform/Folders.h"
 #include "platform/TextUtil.h"
 #include "platform/ThreadPriority.h"
