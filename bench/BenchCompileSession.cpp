@@ -3,13 +3,13 @@
 // is one message's round trip as the sender measures it. This program plays the sender too
 // (started again with "--send") and the front end (copied into a compiler folder as "tvplus").
 
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "Process.h"
-#include "TextUtil.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "cCompiler.h"
+#include "compiler/cCompiler.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 // Reading a results file with many messages, beside splitting the same text into lines (the
 // least any reader has to do).
 
-#include "TextUtil.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/TextUtil.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

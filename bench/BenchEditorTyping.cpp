@@ -1,7 +1,7 @@
 // A keystroke near the start and near the end of a 100,000-line program, in our editor and,
 // beside it in the same run, in the plain editor control.
 
-#include "cEditor.h"
+#include "ui/cEditor.h"
 
 #include <QApplication>
 #include <QKeyEvent>

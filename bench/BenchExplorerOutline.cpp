@@ -2,11 +2,11 @@
 // same bytes in the same run (the floor any line-based reader pays), and the work the
 // user-interface thread does when it takes a finished parse over.
 
-#include "TextUtil.h"
-#include "Tindral.h"
-#include "cCocoThread.h"
-#include "cExplorer.h"
-#include "cSymDatabase.h"
+#include "explorer/Tindral.h"
+#include "explorer/cCocoThread.h"
+#include "explorer/cExplorer.h"
+#include "language/cSymDatabase.h"
+#include "platform/TextUtil.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // that also builds every token's display text, then the HTML, RTF and display-spelling exports. The
 // HTML export is meant to stay within four times the plain scan.
 
-#include "SynExportHTML.h"
-#include "SynExportRTF.h"
-#include "SynExportTindral.h"
-#include "SynHighlighterTORVEX.h"
-#include "cSymDatabase.h"
+#include "export/SynExportHTML.h"
+#include "export/SynExportRTF.h"
+#include "export/SynExportTindral.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // numbers are 8-bit, so one program merges at most 255 files: the project holds two programs of
 // 250 include files each, and one merge run merges both.
 
-#include "FileUtil.h"
-#include "Global_functions.h"
-#include "IncludeFiles.h"
+#include "frontend/Global_functions.h"
+#include "frontend/IncludeFiles.h"
+#include "platform/FileUtil.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,9 +3,9 @@
 // each line), the scanner over a program with far more names than it remembers, loading the
 // shipped keyword database, and symbol-table lookups.
 
-#include "SynHighlighterTORVEX.h"
-#include "TextUtil.h"
-#include "cSymDatabase.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
+#include "platform/TextUtil.h"
 
 #include <benchmark/benchmark.h>
 

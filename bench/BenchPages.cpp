@@ -1,7 +1,7 @@
 // Opening and saving a large source file: the encoding check, the line-end pass and the way
 // back, each beside a plain copy of the same bytes measured in the same run.
 
-#include "cFileText.h"
+#include "shell/cFileText.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading settings-sized INI files and splitting text into lines.
 
-#include "IniFile.h"
-#include "TextUtil.h"
+#include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

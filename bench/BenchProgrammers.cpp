@@ -2,9 +2,9 @@
 // blanks (the least any builder has to do); and checking a large Intel HEX file, beside
 // splitting it into lines.
 
-#include "TextUtil.h"
-#include "cIntelHex.h"
-#include "cProgrammers.h"
+#include "platform/TextUtil.h"
+#include "programmers/cProgrammers.h"
+#include "tools/znloader/cIntelHex.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -4,9 +4,9 @@
 // in the results file ("ERROR" and the messages, no HEX file); the exit status is 0 whenever
 // the results file was written, 1 when it could not be, 2 for an unusable command line.
 
-#include "cCompilerDriver.h"
+#include "compiler/cCompilerDriver.h"
 
-#include "VersionInfo.h"
+#include "platform/VersionInfo.h"
 
 #include <cstdio>
 #include <string>

@@ -2,11 +2,11 @@
 // place and prints one message per line as "error N,k: text" or "warning N,k: text".
 // Exit status: 0 success, 1 errors in the source, 2 the file could not be read or written.
 
-#include "cPreprocessor.h"
+#include "compiler/cPreprocessor.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "VersionInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
+#include "platform/VersionInfo.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
-#include "cAssembler.h"
+#include "compiler/cAssembler.h"
 
-#include "FileUtil.h"
-#include "Process.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <cctype>
 #include <chrono>

@@ -2,7 +2,7 @@
 // The syntax tree of a BASIC program as the parser builds it: expressions and statements,
 // each with the source line it came from.
 
-#include "cMergedFile.h"
+#include "compiler/cMergedFile.h"
 
 #include <cstdint>
 #include <memory>

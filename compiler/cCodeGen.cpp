@@ -1,9 +1,9 @@
-#include "cCodeGen.h"
+#include "compiler/cCodeGen.h"
 
-#include "cDelay.h"
-#include "cParser.h"
+#include "compiler/cDelay.h"
+#include "compiler/cParser.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <array>

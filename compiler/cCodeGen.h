@@ -4,10 +4,10 @@
 // arithmetic is unsigned; multiplication, division and delays call small routines that are
 // added only when the program uses them.
 
-#include "cAst.h"
-#include "cDevice.h"
-#include "cDiagnostics.h"
-#include "cPicCode.h"
+#include "compiler/cAst.h"
+#include "compiler/cDevice.h"
+#include "compiler/cDiagnostics.h"
+#include "compiler/cPicCode.h"
 
 #include <functional>
 #include <map>

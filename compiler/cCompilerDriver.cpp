@@ -1,17 +1,17 @@
-#include "cCompilerDriver.h"
+#include "compiler/cCompilerDriver.h"
 
-#include "cAssembler.h"
-#include "cCodeGen.h"
-#include "cDevice.h"
-#include "cHexFile.h"
-#include "cLexer.h"
-#include "cMergedFile.h"
-#include "cParser.h"
-#include "cResultsFile.h"
+#include "compiler/cAssembler.h"
+#include "compiler/cCodeGen.h"
+#include "compiler/cDevice.h"
+#include "compiler/cHexFile.h"
+#include "compiler/cLexer.h"
+#include "compiler/cMergedFile.h"
+#include "compiler/cParser.h"
+#include "compiler/cResultsFile.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // compiles for the target device, writes the ".ASM" file, runs the assembler, and writes the
 // results file (and leaves the HEX file) beside the source.
 
-#include "cDiagnostics.h"
+#include "compiler/cDiagnostics.h"
 
 #include <map>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "cDelay.h"
+#include "compiler/cDelay.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // loops over three counter bytes. The cycle counts include the page selection the text pass
 // puts before every jump on devices with several pages (pageselWords per jump).
 
-#include "cPicCode.h"
+#include "compiler/cPicCode.h"
 
 #include <cstdint>
 

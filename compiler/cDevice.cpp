@@ -1,6 +1,6 @@
-#include "cDevice.h"
+#include "compiler/cDevice.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "cDiagnostics.h"
+#include "compiler/cDiagnostics.h"
 
 namespace tvc {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The messages of one compiler or preprocessor run, each tied to a line of the user's files.
 
-#include "cMergedFile.h"
+#include "compiler/cMergedFile.h"
 
 #include <string>
 #include <vector>

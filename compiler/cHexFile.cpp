@@ -1,6 +1,6 @@
-#include "cHexFile.h"
+#include "compiler/cHexFile.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <set>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "cLexer.h"
+#include "compiler/cLexer.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // vanish, ASM ... ENDASM blocks and "@" lines become raw assembler tokens, and every line ends
 // with an end-of-line token, so the parser sees statements line by line.
 
-#include "cDiagnostics.h"
-#include "cMergedFile.h"
+#include "compiler/cDiagnostics.h"
+#include "compiler/cMergedFile.h"
 
 #include <cstdint>
 #include <string>

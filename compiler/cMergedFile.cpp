@@ -1,6 +1,6 @@
-#include "cMergedFile.h"
+#include "compiler/cMergedFile.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "cParser.h"
+#include "compiler/cParser.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <array>

@@ -3,9 +3,9 @@
 // block statements (IF, FOR, WHILE, REPEAT, ASM) holding their bodies. A statement that
 // cannot be read is reported at its line and skipped, and parsing goes on with the next line.
 
-#include "cAst.h"
-#include "cDiagnostics.h"
-#include "cLexer.h"
+#include "compiler/cAst.h"
+#include "compiler/cDiagnostics.h"
+#include "compiler/cLexer.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "cPicCode.h"
+#include "compiler/cPicCode.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 // then inserts the bank selection (STATUS RP0/RP1) each instruction needs, and the page
 // selection before jumps and calls when the program spans more than one page.
 
-#include "cDevice.h"
+#include "compiler/cDevice.h"
 
 #include <string>
 #include <string_view>

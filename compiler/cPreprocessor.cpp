@@ -1,6 +1,6 @@
-#include "cPreprocessor.h"
+#include "compiler/cPreprocessor.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // prefix; directive lines and lines of inactive branches keep only the prefix, so line numbers
 // never shift.
 
-#include "cDiagnostics.h"
+#include "compiler/cDiagnostics.h"
 
 #include <map>
 #include <string>

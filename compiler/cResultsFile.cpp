@@ -1,6 +1,6 @@
-#include "cResultsFile.h"
+#include "compiler/cResultsFile.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace tvc {
 

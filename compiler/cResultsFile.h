@@ -3,7 +3,7 @@
 // line "device,words,bytes,MHz" and the warnings; on failure "ERROR" and the messages, each
 // naming the user's file and line the way the front end writes its own.
 
-#include "cDiagnostics.h"
+#include "compiler/cDiagnostics.h"
 
 #include <map>
 #include <string>

@@ -1,8 +1,8 @@
-#include "Global_functions.h"
+#include "frontend/Global_functions.h"
 
-#include "FileUtil.h"
-#include "IncludeFiles.h"
-#include "TextUtil.h"
+#include "frontend/IncludeFiles.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 // the message mapping: the source, the project file and every included file become one merged
 // text whose lines carry "[file,line]" prefixes, plus the file table that names each file number.
 
-#include "IncludeFiles.h"
+#include "frontend/IncludeFiles.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "IncludeFiles.h"
+#include "frontend/IncludeFiles.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // How the include merger reaches files: on disk, with names that are not found as spelt resolved
 // case-insensitively (folder listings are read once per merge), or in memory for tests and fuzzing.
 
-#include "DirKinds.h"
-#include "ReadBuffer.h"
+#include "platform/DirKinds.h"
+#include "platform/ReadBuffer.h"
 
 #include <map>
 #include <optional>

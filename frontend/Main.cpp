@@ -1,10 +1,10 @@
-#include "Main.h"
+#include "frontend/Main.h"
 
-#include "FileUtil.h"
-#include "IncludeFiles.h"
-#include "Preprocessor_helpers.h"
-#include "Process.h"
-#include "TextUtil.h"
+#include "frontend/IncludeFiles.h"
+#include "frontend/Preprocessor_helpers.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <climits>

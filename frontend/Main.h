@@ -3,7 +3,7 @@
 // preprocessor and the compiler proper, and on any failure writes the results file that the
 // environment reads. The progress window (or standard error) only shows what the driver does.
 
-#include "Global_functions.h"
+#include "frontend/Global_functions.h"
 
 #include <iosfwd>
 #include <string>

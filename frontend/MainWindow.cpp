@@ -1,6 +1,6 @@
-#include "MainWindow.h"
+#include "frontend/MainWindow.h"
 
-#include "Main.h"
+#include "frontend/Main.h"
 
 #include <QApplication>
 #include <QCloseEvent>

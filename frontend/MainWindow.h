@@ -3,7 +3,7 @@
 // It only shows what the driver reports and forwards a cancel request; the run's results never
 // depend on it.
 
-#include "Global_functions.h"
+#include "frontend/Global_functions.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "Preprocessor_helpers.h"
+#include "frontend/Preprocessor_helpers.h"
 
-#include "Global_functions.h"
-#include "TextUtil.h"
+#include "frontend/Global_functions.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // tvplus: the compiler front end. Shows its progress window when a display is available, and
 // runs the same sequence with progress on standard error when none is or with --no-window.
 
-#include "Main.h"
-#include "FileUtil.h"
-#include "Folders.h"
-#include "VersionInfo.h"
+#include "frontend/Main.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/VersionInfo.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #ifdef TORVEX_FRONTEND_GUI
-#include "MainWindow.h"
+#include "frontend/MainWindow.h"
 #endif
 
 namespace {

@@ -3,9 +3,9 @@
 // settings the first input byte chooses, and the text every exporter must carry: the display
 // spelling, read as characters the way the exporters read it.
 
-#include "SynExportTindral.h"
-#include "SynHighlighterTORVEX.h"
-#include "TextUtil.h"
+#include "export/SynExportTindral.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 #include <string>

@@ -3,11 +3,11 @@
 // messages or code; a broken invariant of the code generator (a skip instruction whose next
 // instruction needs another bank, say) aborts.
 
-#include "cCodeGen.h"
-#include "cLexer.h"
-#include "cParser.h"
+#include "compiler/cCodeGen.h"
+#include "compiler/cLexer.h"
+#include "compiler/cParser.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The merged-file reader, lexer and parser on any bytes: messages, never a crash.
 
-#include "cLexer.h"
-#include "cMergedFile.h"
-#include "cParser.h"
+#include "compiler/cLexer.h"
+#include "compiler/cMergedFile.h"
+#include "compiler/cParser.h"
 
 #include <cstdint>
 #include <string>

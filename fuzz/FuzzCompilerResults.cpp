@@ -1,7 +1,7 @@
 // The results file reader with its usage line and assembler scan. The input is a results file,
 // optionally followed by a zero byte and an assembler file.
 
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
 
 #include <cstdint>
 #include <string_view>

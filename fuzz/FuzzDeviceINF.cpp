@@ -2,9 +2,9 @@
 // CR LF), as a ".bnf" file, or as a raw buffer. The events feed register records the way the
 // code explorer does, so their limits are exercised too.
 
-#include "DeviceINF.h"
-#include "TextUtil.h"
-#include "cExplorerSFR.h"
+#include "devices/DeviceINF.h"
+#include "devices/cExplorerSFR.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 #include <map>

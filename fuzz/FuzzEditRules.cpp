@@ -2,7 +2,7 @@
 // the touched lines, applying them gives the lines the rules promise, the selection afterwards
 // lies inside the changed text, and a case change only ever swaps A-Z and a-z.
 
-#include "cEditRules.h"
+#include "shell/cEditRules.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // does), its reports feeding an outline model the way the background parse does, with includes
 // entered and left in place, followed by the model's finishing steps and a take-over.
 
-#include "Tindral.h"
-#include "cCocoThread.h"
-#include "cExplorer.h"
+#include "explorer/Tindral.h"
+#include "explorer/cCocoThread.h"
+#include "explorer/cExplorer.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // and reading the block back gives exactly the display text.
 
 #include "ExportFuzzSupport.h"
-#include "SynExportHTML.h"
+#include "export/SynExportHTML.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // paragraph ends, Unicode escapes with surrogate pairs) gives exactly the display text.
 
 #include "ExportFuzzSupport.h"
-#include "SynExportRTF.h"
+#include "export/SynExportRTF.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // once gave, and ConvertLines differs from the export only in keeping a missing last line end.
 
 #include "ExportFuzzSupport.h"
-#include "SynExportTindral.h"
+#include "export/SynExportTindral.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The preprocessor's output, cut into pieces at arbitrary places, split into lines and mapped to
 // results-file messages against a file table.
 
-#include "Preprocessor_helpers.h"
+#include "frontend/Preprocessor_helpers.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // file and include files in the places the merge searches, separated by 0x1E bytes. Whatever
 // the files say, the merge ends, numbers at most 255 files and writes well-formed lines.
 
-#include "Global_functions.h"
-#include "IncludeFiles.h"
+#include "frontend/Global_functions.h"
+#include "frontend/IncludeFiles.h"
 
 #include <cstdint>
 #include <iterator>

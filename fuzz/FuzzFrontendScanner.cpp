@@ -1,9 +1,9 @@
 // The front end's line scanner on arbitrary lines: device statements, INCLUDE statements and the
 // line splitter.
 
-#include "Global_functions.h"
-#include "Preprocessor_helpers.h"
-#include "TextUtil.h"
+#include "frontend/Global_functions.h"
+#include "frontend/Preprocessor_helpers.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 #include <string>

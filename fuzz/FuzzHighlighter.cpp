@@ -1,7 +1,7 @@
 // The highlighter's token scanner on arbitrary lines: tokens must cover each line without gaps
 // or overlaps, every display text must be as long as its token, and scanning must end.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // The bootloader stand-in's Intel HEX check on arbitrary bytes.
-#include "cIntelHex.h"
+#include "tools/znloader/cIntelHex.h"
 
 #include <cstdint>
 #include <string_view>

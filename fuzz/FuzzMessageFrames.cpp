@@ -4,9 +4,9 @@
 // than its limit. The input: a byte with the number of connections (1-4) and the bytes that
 // follow, given to the connections in turn in pieces whose sizes the input also chooses.
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "MessageLayer.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
 
 #include <cerrno>
 #include <cstdint>

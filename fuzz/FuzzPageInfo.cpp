@@ -1,10 +1,10 @@
 // A page information file (".zni") and the editor options, read from whatever bytes: values end
 // within their limits, and what is written reads back the same.
 
-#include "IniFile.h"
-#include "SettingsStore.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
+#include "options/cEditorOptions.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
 
 #include <cstdint>
 #include <string>

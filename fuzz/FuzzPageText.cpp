@@ -2,7 +2,7 @@
 // never fails, the text has only CR LF line ends, and saving unchanged text writes the same bytes
 // once line ends are CR LF.
 
-#include "cFileText.h"
+#include "shell/cFileText.h"
 
 #include <cstdint>
 #include <string>

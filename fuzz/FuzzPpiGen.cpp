@@ -1,10 +1,10 @@
 // Any include file: what ppigen writes from it must read back through the description reader
 // with every register and bit it counted, and no error on the lines that carry them.
 
-#include "DeviceINF.h"
-#include "IncFile.h"
-#include "PpiWriter.h"
-#include "TextUtil.h"
+#include "devices/DeviceINF.h"
+#include "platform/TextUtil.h"
+#include "tools/ppigen/IncFile.h"
+#include "tools/ppigen/PpiWriter.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // Programmer parameter templates, option parts and the programmer catalogue on arbitrary bytes:
 // a macro's value never splits its argument, whatever the template and the value hold.
-#include "cProgrammerCatalogue.h"
-#include "cProgrammerProcess.h"
-#include "cProgrammers.h"
+#include "programmers/cProgrammerCatalogue.h"
+#include "programmers/cProgrammerProcess.h"
+#include "programmers/cProgrammers.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // TvPrc on any merged file: never crashes, and keeps one output line, with its prefix, for
 // every input line.
 
-#include "cPreprocessor.h"
+#include "compiler/cPreprocessor.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // The ".znd" reader on arbitrary bytes: the grammar must end, and whatever it hands over must
 // go into the keyword table and be found again.
 
-#include "SymDatabaseParse.h"
-#include "cSymDatabase.h"
+#include "language/SymDatabaseParse.h"
+#include "language/cSymDatabase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "DirKinds.h"
+#include "platform/DirKinds.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,4 +1,4 @@
-#include "FileInfo.h"
+#include "platform/FileInfo.h"
 
 #include <ctime>
 #include <sys/stat.h>

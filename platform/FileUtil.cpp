@@ -1,6 +1,6 @@
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>

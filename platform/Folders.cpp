@@ -1,8 +1,8 @@
-#include "Folders.h"
+#include "platform/Folders.h"
 
-#include "FileUtil.h"
-#include "NamedLock.h"
 #include "TorvexInstallLayout.h"
+#include "platform/FileUtil.h"
+#include "platform/NamedLock.h"
 
 #include <cerrno>
 #include <cstdlib>

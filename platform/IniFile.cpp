@@ -1,7 +1,7 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 using plat::iequals;
 

@@ -1,9 +1,9 @@
-#include "MessageLayer.h"
+#include "platform/MessageLayer.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "NamedLock.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/NamedLock.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "NamedLock.h"
+#include "platform/NamedLock.h"
 
-#include "Folders.h"
+#include "platform/Folders.h"
 
 #include <cerrno>
 #include <chrono>

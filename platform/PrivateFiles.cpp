@@ -1,6 +1,6 @@
-#include "PrivateFiles.h"
+#include "platform/PrivateFiles.h"
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <cerrno>
 #include <cstring>

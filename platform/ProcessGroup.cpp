@@ -1,4 +1,4 @@
-#include "ProcessGroup.h"
+#include "platform/ProcessGroup.h"
 
 #include <csignal>
 

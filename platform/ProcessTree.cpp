@@ -1,6 +1,6 @@
-#include "ProcessTree.h"
+#include "platform/ProcessTree.h"
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

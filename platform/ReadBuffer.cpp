@@ -1,4 +1,4 @@
-#include "ReadBuffer.h"
+#include "platform/ReadBuffer.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,7 +2,7 @@
 // Whole-file reads into a buffer that is kept from one read to the next: a reader of many files
 // (the front end's include merge) allocates only while the buffer grows.
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <cstddef>
 #include <memory>

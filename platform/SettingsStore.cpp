@@ -1,8 +1,8 @@
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,9 +1,9 @@
-#include "VersionInfo.h"
+#include "platform/VersionInfo.h"
 
-#include "FileUtil.h"
-#include "Process.h"
-#include "TextUtil.h"
 #include "TorvexVersion.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "cMMObject.h"
+#include "platform/cMMObject.h"
 
-#include "Folders.h"
-#include "NamedLock.h"
+#include "platform/Folders.h"
+#include "platform/NamedLock.h"
 
 #include <algorithm>
 #include <cerrno>

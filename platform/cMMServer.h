@@ -1,7 +1,7 @@
 #pragma once
 // The shared memory block that is created when the object is constructed.
 
-#include "cMMObject.h"
+#include "platform/cMMObject.h"
 
 class TMMServer : public TMMObject {
 public:

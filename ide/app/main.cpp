@@ -1,3 +1,3 @@
-#include "TorvexApplication.h"
+#include "ui/TorvexApplication.h"
 
 int main(int argc, char** argv) { return RunTorvexIDE(argc, argv); }

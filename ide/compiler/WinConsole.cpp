@@ -1,7 +1,7 @@
-#include "WinConsole.h"
+#include "compiler/WinConsole.h"
 
-#include "FileUtil.h"
-#include "ProcessGroup.h"
+#include "platform/FileUtil.h"
+#include "platform/ProcessGroup.h"
 
 #include <chrono>
 #include <poll.h>

@@ -5,7 +5,7 @@
 // way the run can be cancelled (the child with every program it started), and the child's
 // output is kept as a small log.
 
-#include "Process.h"
+#include "platform/Process.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "cBuildVersion.h"
+#include "compiler/cBuildVersion.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 void TBuildVersion::Increment() {
     if (!Enabled)

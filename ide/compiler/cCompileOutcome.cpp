@@ -1,6 +1,6 @@
-#include "cCompileOutcome.h"
+#include "compiler/cCompileOutcome.h"
 
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
 
 TCompileOutcome MakeCompileOutcome(const TCompileRequest& request, const TCompilerResults& results,
                                    bool succeeded) {

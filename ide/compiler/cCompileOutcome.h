@@ -4,7 +4,7 @@
 // number advances and the first error to jump to. Decided from the results alone, so the rules
 // of the compile command are tested without a window.
 
-#include "cResultsItem.h"
+#include "compiler/cResultsItem.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "cCompileSession.h"
+#include "compiler/cCompileSession.h"
 
-#include "FileUtil.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

@@ -6,7 +6,7 @@
 //
 // Only QtCore is used, for the notifiers and timers of the event loop.
 
-#include "cCompileOutcome.h"
+#include "compiler/cCompileOutcome.h"
 
 #include <QObject>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "cCompiler.h"
+#include "compiler/cCompiler.h"
 
-#include "FileInfo.h"
-#include "FileUtil.h"
-#include "Folders.h"
-#include "SettingsStore.h"
-#include "TextUtil.h"
-#include "VersionInfo.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
+#include "platform/VersionInfo.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // installation key or beside the IDE, the version texts of the compiler programs, and running
 // the front end for a source file and judging what it left.
 
-#include "VersionInfo.h"
-#include "WinConsole.h"
+#include "compiler/WinConsole.h"
+#include "platform/VersionInfo.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <optional>
 #include <set>

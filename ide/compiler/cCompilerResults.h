@@ -3,7 +3,7 @@
 // and the compiler leave beside the source: the messages of the results file (".tde"), the
 // usage figures of its first line, the HEX file's time and the assembler file's definitions.
 
-#include "cResultsItem.h"
+#include "compiler/cResultsItem.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
-#include "cLibrary.h"
+#include "compiler/cLibrary.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TextUtil.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 namespace {
 

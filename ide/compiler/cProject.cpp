@@ -1,8 +1,8 @@
-#include "cProject.h"
+#include "compiler/cProject.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "cResultsItem.h"
+#include "compiler/cResultsItem.h"
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 namespace {
 constexpr TItemColor kBlack{0, 0, 0};

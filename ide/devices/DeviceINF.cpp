@@ -1,8 +1,8 @@
-#include "DeviceINF.h"
+#include "devices/DeviceINF.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 #include <array>
 #include <limits>

@@ -4,7 +4,7 @@
 // understands, and the names of both files. The reader works on text the caller supplies;
 // LoadDevice is the one helper here that reads files.
 
-#include "CocoBase.h"
+#include "language/CocoBase.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cExplorerSFR.h"
+#include "devices/cExplorerSFR.h"
 
 void TExplorerSFR::Clear() {
     for (auto& slot : m_bits)

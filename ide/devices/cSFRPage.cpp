@@ -1,6 +1,6 @@
-#include "cSFRPage.h"
+#include "devices/cSFRPage.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cmath>

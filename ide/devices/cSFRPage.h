@@ -5,7 +5,7 @@
 // so every one of them is HTML-escaped and no hint ever becomes a link target: a hint link
 // carries only the number of its hint.
 
-#include "cExplorerSFR.h"
+#include "devices/cExplorerSFR.h"
 
 #include <array>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Tindral.h"
+#include "explorer/Tindral.h"
 
 #include <array>
 #include <cstring>

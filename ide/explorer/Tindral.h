@@ -5,7 +5,7 @@
 // run over half-typed text. Pure: the caller fills SourceStream() (lines ended by CR LF) and
 // calls Parse().
 
-#include "CocoBase.h"
+#include "language/CocoBase.h"
 
 #include <atomic>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "cCocoThread.h"
+#include "explorer/cCocoThread.h"
 
-#include "DeviceINF.h"
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "ThreadPriority.h"
-#include "Tindral.h"
+#include "devices/DeviceINF.h"
+#include "explorer/Tindral.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
+#include "platform/ThreadPriority.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // description of its device. TTindralThread runs it on a thread of its own at idle priority;
 // RunOutlineParse is the same work on the caller's thread.
 
-#include "cExplorer.h"
+#include "explorer/cExplorer.h"
 
 #include <atomic>
 #include <functional>

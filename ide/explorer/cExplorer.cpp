@@ -1,8 +1,8 @@
-#include "cExplorer.h"
+#include "explorer/cExplorer.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <climits>
 #include <optional>

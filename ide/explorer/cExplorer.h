@@ -7,9 +7,9 @@
 // A parse builds a fresh model on its own thread; the user-interface thread then takes it over
 // into the document's model, which keeps its remembered node states.
 
-#include "cExplorerItem.h"
-#include "cExplorerStack.h"
-#include "cSymTable.h"
+#include "explorer/cExplorerItem.h"
+#include "explorer/cExplorerStack.h"
+#include "language/cSymTable.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "cExplorerItem.h"
+#include "explorer/cExplorerItem.h"
 
 TExplorerItem::~TExplorerItem() = default;
 

@@ -2,7 +2,7 @@
 // A node placed in the outline tree: its parent, its ordered children (which it owns) and its
 // position among its siblings, with the tree operations the model and the window use.
 
-#include "cExplorerNode.h"
+#include "explorer/cExplorerNode.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "cExplorerNode.h"
+#include "explorer/cExplorerNode.h"
 
 void TExplorerNode::AssignNode(const TExplorerNode& other) {
     Name = other.Name;

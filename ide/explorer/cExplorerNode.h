@@ -3,7 +3,7 @@
 // register or a declared name (its kind, images, file and line), and the register record of a
 // special function register.
 
-#include "cExplorerSFR.h"
+#include "devices/cExplorerSFR.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "cExplorerStack.h"
+#include "explorer/cExplorerStack.h"
 
 TExplorerStack::TExplorerStack() {
     Reset();

@@ -3,7 +3,7 @@
 // the include file being read innermost) mapping category titles and the device name to their
 // category node, so each file's declarations land in that file's own categories.
 
-#include "cSymTable.h"
+#include "language/cSymTable.h"
 
 #include <memory>
 #include <string_view>

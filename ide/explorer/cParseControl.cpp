@@ -1,4 +1,4 @@
-#include "cParseControl.h"
+#include "explorer/cParseControl.h"
 
 TParseControl::TParseControl(TPost post)
     : m_post(std::move(post)), m_self(std::make_shared<TParseControl*>(this)) {}

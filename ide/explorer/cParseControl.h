@@ -4,7 +4,7 @@
 // finished parse that was overtaken is dropped, and closing waits for (and stops) a running
 // parse. The owner supplies how to run a function on its own thread later.
 
-#include "cCocoThread.h"
+#include "explorer/cCocoThread.h"
 
 #include <functional>
 #include <memory>

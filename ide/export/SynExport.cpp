@@ -1,7 +1,7 @@
-#include "SynExport.h"
+#include "export/SynExport.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // of a text are read (UTF-8 when the whole text is valid UTF-8, else Latin-1, as the editor
 // shows files). Pure code over bytes; the only I/O is ExportToFile.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include <bit>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "SynExportHTML.h"
+#include "export/SynExportHTML.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <array>
 #include <cstdio>

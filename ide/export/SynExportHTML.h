@@ -4,7 +4,7 @@
 // not used), the text in a preformatted block so that blanks and tabs stay as the editor shows
 // them. Source text is outside input: every markup character in it comes out escaped.
 
-#include "SynExport.h"
+#include "export/SynExport.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "SynExportRTF.h"
+#include "export/SynExportRTF.h"
 
 #include <array>
 #include <vector>

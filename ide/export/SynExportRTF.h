@@ -4,7 +4,7 @@
 // 7-bit ASCII is written as a Unicode escape, so the document reads the same whatever the
 // reader's code page.
 
-#include "SynExport.h"
+#include "export/SynExport.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "SynExportTindral.h"
+#include "export/SynExportTindral.h"
 
 namespace {
 

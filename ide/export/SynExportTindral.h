@@ -4,7 +4,7 @@
 // line ended with CR LF and nothing else added. It is what "Commit formatting changes to source
 // code" applies to text that leaves the editor.
 
-#include "SynExport.h"
+#include "export/SynExport.h"
 
 class TSynExporterTindral : public TSynExporter {
 public:

@@ -1,6 +1,6 @@
-#include "cPrintSettings.h"
+#include "export/cPrintSettings.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // their alignment, and the macros the footer uses ($PAGENUM$, $PAGECOUNT$, $DATETIME$).
 // Pure data and rules; the print job in the user interface lays pages out with them.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "CocoBase.h"
+#include "language/CocoBase.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "SymDatabaseParse.h"
+#include "language/SymDatabaseParse.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <array>
 #include <vector>

@@ -3,8 +3,8 @@
 // the caller puts the text (lines joined by CR LF) into SourceStream() and calls Parse(); the
 // entries come out through the handler slots in file order.
 
-#include "CocoBase.h"
-#include "cSymDatabaseItem.h"
+#include "language/CocoBase.h"
+#include "language/cSymDatabaseItem.h"
 
 #include <functional>
 #include <memory>

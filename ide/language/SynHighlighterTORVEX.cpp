@@ -1,6 +1,6 @@
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <bit>
 #include <cstring>

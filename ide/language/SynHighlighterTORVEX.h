@@ -4,7 +4,7 @@
 // each token its display attribute and display spelling. No toolkit types: the editor adapter
 // maps attributes to its own styles.
 
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
 
 #include <array>
 #include <bit>

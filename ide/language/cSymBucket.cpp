@@ -1,4 +1,4 @@
-#include "cSymBucket.h"
+#include "language/cSymBucket.h"
 
 TSymBucket::~TSymBucket() {
     Clear();

@@ -2,7 +2,7 @@
 // One hash slot's chain of symbol-table nodes. The bucket owns its nodes; keys passed in are
 // already folded (see TSymTable).
 
-#include "cSymItem.h"
+#include "language/cSymItem.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The payload of one symbol-table entry: the name as added, the owned database item, and two
 // values that the table's owner uses as it likes (a reference it does not own and a tag).
 
-#include "cSymDatabaseItem.h"
+#include "language/cSymDatabaseItem.h"
 
 #include <cstdint>
 #include <memory>

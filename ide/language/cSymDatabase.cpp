@@ -1,10 +1,10 @@
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "SettingsStore.h"
-#include "SymDatabaseParse.h"
-#include "TextUtil.h"
+#include "language/SymDatabaseParse.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
 
 TSymDatabase::TSymDatabase(std::string appFolder, std::string userFolder)
     : Device(DefaultDevice), Core(DefaultCore), Osc(DefaultOsc),

@@ -4,9 +4,9 @@
 // target (device, core, oscillator); and the start-up load of the database files with their
 // backups.
 
-#include "CocoBase.h"
-#include "cSymDatabaseItem.h"
-#include "cSymTable.h"
+#include "language/CocoBase.h"
+#include "language/cSymDatabaseItem.h"
+#include "language/cSymTable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // One node of a symbol-table bucket chain: the folded key, the owned payload and the links.
 
-#include "cSymData.h"
+#include "language/cSymData.h"
 
 #include <memory>
 #include <string>

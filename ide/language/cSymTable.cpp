@@ -1,4 +1,4 @@
-#include "cSymTable.h"
+#include "language/cSymTable.h"
 
 #include <atomic>
 

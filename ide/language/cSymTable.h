@@ -3,7 +3,7 @@
 // indexes: separate chaining, ELF hash over the key, keys fold only ASCII A-Z to a-z.
 // Not thread-safe; owners keep writers apart from readers.
 
-#include "cSymBucket.h"
+#include "language/cSymBucket.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // and "Options\Highlighter" of the settings store. The one instance is read at start-up; every
 // other part of the environment reads its settings from it.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "cProgrammerCatalogue.h"
+#include "programmers/cProgrammerCatalogue.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "IniFile.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/TextUtil.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "cProgrammerLaunch.h"
+#include "programmers/cProgrammerLaunch.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "cProgrammerProcess.h"
-#include "cProgrammers.h"
+#include "platform/FileUtil.h"
 #include "platform/FolderScan.h"
 #include "platform/ProcessTree.h"
+#include "platform/TextUtil.h"
+#include "programmers/cProgrammerProcess.h"
+#include "programmers/cProgrammers.h"
 #include "programmers/cSearchThread.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "cProgrammerProcess.h"
+#include "programmers/cProgrammerProcess.h"
 
-#include "MessageLayer.h"
-#include "TextUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/TextUtil.h"
 
 void TProcess::Clear() {
     Process.release();

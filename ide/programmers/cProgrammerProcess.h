@@ -3,7 +3,7 @@
 // asking the one that was recorded to close before the next start, and the key strokes and
 // window actions a definition's option part asks for.
 
-#include "Process.h"
+#include "platform/Process.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "cProgrammers.h"
+#include "programmers/cProgrammers.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "SettingsStore.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <map>

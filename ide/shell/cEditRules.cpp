@@ -1,4 +1,4 @@
-#include "cEditRules.h"
+#include "shell/cEditRules.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "cFileHeader.h"
+#include "shell/cFileHeader.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace {
 std::string padded(std::string value) {

@@ -1,7 +1,7 @@
-#include "cFileHistory.h"
+#include "shell/cFileHistory.h"
 
-#include "SettingsStore.h"
-#include "TextUtil.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 

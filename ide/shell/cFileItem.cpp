@@ -1,9 +1,9 @@
-#include "cFileItem.h"
+#include "shell/cFileItem.h"
 
-#include "FileUtil.h"
-#include "IniFile.h"
-#include "cPageRules.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/IniFile.h"
+#include "shell/cPageRules.h"
 
 TFileItem::TFileItem() : TFileItem(std::make_unique<TBytesText>()) {}
 

@@ -4,11 +4,11 @@
 // and status state, its version numbers, its declared names, and the page information file
 // (".zni") beside it.
 
-#include "FileInfo.h"
-#include "cFileText.h"
-#include "cLineColors.h"
-#include "cPageText.h"
-#include "cSymTable.h"
+#include "language/cSymTable.h"
+#include "platform/FileInfo.h"
+#include "shell/cFileText.h"
+#include "shell/cLineColors.h"
+#include "shell/cPageText.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "cFileText.h"
+#include "shell/cFileText.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 std::string ToCRLF(std::string_view text) {
     std::string out;

@@ -1,8 +1,8 @@
-#include "cFirstRunCopy.h"
+#include "shell/cFirstRunCopy.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 int CopyTree(const std::string& src, const std::string& dst, const std::string& filter) {
     if (!plat::dirExists(src))

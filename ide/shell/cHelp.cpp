@@ -1,8 +1,8 @@
-#include "cHelp.h"
+#include "shell/cHelp.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "Process.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
 
 // The help pages are read-only data: beside the programs in a build tree, in the shared data
 // folder of an installed copy.

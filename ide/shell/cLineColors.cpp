@@ -1,4 +1,4 @@
-#include "cLineColors.h"
+#include "shell/cLineColors.h"
 
 #include <algorithm>
 

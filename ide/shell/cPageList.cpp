@@ -1,12 +1,12 @@
-#include "cPageList.h"
+#include "shell/cPageList.h"
 
-#include "FileInfo.h"
-#include "FileUtil.h"
-#include "SettingsStore.h"
-#include "TextUtil.h"
-#include "cEditorOptions.h"
-#include "cFileHeader.h"
-#include "cPageRules.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
+#include "shell/cFileHeader.h"
+#include "shell/cPageRules.h"
 
 #include <algorithm>
 #include <ctime>

@@ -9,10 +9,10 @@
 // main window implements and tests answer from a table. Whoever shows pages listens to the
 // list's notifications (TPageListener). Everything runs on the user-interface thread.
 
-#include "cFileHistory.h"
-#include "cFileItem.h"
-#include "cPageHistory.h"
-#include "cPageRules.h"
+#include "shell/cFileHistory.h"
+#include "shell/cFileItem.h"
+#include "shell/cPageHistory.h"
+#include "shell/cPageRules.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "cPageRules.h"
+#include "shell/cPageRules.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "cPageText.h"
+#include "shell/cPageText.h"
 
 #include <utility>
 

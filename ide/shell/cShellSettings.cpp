@@ -1,7 +1,7 @@
-#include "cShellSettings.h"
+#include "shell/cShellSettings.h"
 
-#include "Folders.h"
-#include "SettingsStore.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 
 bool IsFirstRun(const TSettingsStore& store) {
     auto v = store.ReadBool(kSettingsRoot, "ZNSFTU");

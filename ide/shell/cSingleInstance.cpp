@@ -1,9 +1,9 @@
-#include "cSingleInstance.h"
+#include "shell/cSingleInstance.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "NamedLock.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/NamedLock.h"
+#include "platform/TextUtil.h"
 
 #include <unistd.h>
 

@@ -4,8 +4,8 @@
 // hand-over block, posts the hand-over message (which also carries the name, so two second
 // copies starting together cannot overwrite each other) and ends.
 
-#include "MessageLayer.h"
-#include "cMMServer.h"
+#include "platform/MessageLayer.h"
+#include "platform/cMMServer.h"
 
 #include <memory>
 #include <optional>

@@ -1,19 +1,19 @@
-#include "TorvexApplication.h"
+#include "ui/TorvexApplication.h"
 
-#include "Folders.h"
-#include "SettingsStore.h"
-#include "UnitMain.h"
-#include "VersionInfo.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cFirstRunCopy.h"
-#include "cLibrary.h"
-#include "cProgrammers.h"
-#include "cProject.h"
-#include "cSingleInstance.h"
-#include "cSymDatabase.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "compiler/cLibrary.h"
+#include "compiler/cProject.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/VersionInfo.h"
+#include "programmers/cProgrammers.h"
+#include "shell/cFirstRunCopy.h"
+#include "shell/cSingleInstance.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -138,11 +138,15 @@ int RunTorvexIDE(int argc, char** argv) {
         main.show();
         rc = app.exec();
     }
-    // The settings are written once more at program end.
+    // The settings are written once more at program end; no window is left to say that they
+    // could not be.
     TSettingsStore& store = TSettingsStore::CurrentUser();
     env.EditorOptions->SaveToRegistry(store);
     env.Programmer->SaveToRegistry(store);
-    store.Save();
+    std::string err;
+    if (!store.Save(&err))
+        std::fprintf(stderr, "TorvexIDE: unable to save the settings to %s: %s\n",
+                     store.FileName().c_str(), err.c_str());
     env.Instance->Close();
     return rc;
 }

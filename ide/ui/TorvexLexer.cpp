@@ -1,6 +1,6 @@
-#include "TorvexLexer.h"
+#include "ui/TorvexLexer.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <QFontDatabase>
 #include <Qsci/qsciscintilla.h>

@@ -5,7 +5,7 @@
 // styles, since the editor cannot display text other than what is stored. The block-comment
 // state at each line end is kept in the line's state, so an edit restyles only from its line.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include <Qsci/qscilexercustom.h>
 

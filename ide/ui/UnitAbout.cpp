@@ -1,7 +1,7 @@
-#include "UnitAbout.h"
+#include "ui/UnitAbout.h"
 
-#include "VersionInfo.h"
-#include "cImages.h"
+#include "platform/VersionInfo.h"
+#include "ui/cImages.h"
 
 #include <QDesktopServices>
 #include <QLabel>

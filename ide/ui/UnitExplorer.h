@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cExplorerSFR.h"
+#include "devices/cExplorerSFR.h"
 
 class QTimer;
 class QTreeView;

@@ -1,9 +1,9 @@
-#include "UnitHint.h"
+#include "ui/UnitHint.h"
 
-#include "Process.h"
-#include "TextUtil.h"
-#include "cHelp.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "shell/cHelp.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>

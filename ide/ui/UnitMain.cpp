@@ -1,28 +1,30 @@
-#include "UnitMain.h"
+#include "ui/UnitMain.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "Process.h"
-#include "SettingsStore.h"
-#include "SynHighlighterTORVEX.h"
-#include "TorvexApplication.h"
-#include "TorvexLexer.h"
-#include "UnitAbout.h"
-#include "UnitExplorer.h"
-#include "UnitMainCompile.h"
-#include "UnitMainEdit.h"
-#include "UnitMainPrint.h"
-#include "UnitMainProgram.h"
-#include "UnitResults.h"
-#include "cCompiler.h"
-#include "cEditor.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
-#include "cImages.h"
-#include "cPageDocument.h"
-#include "cShellSettings.h"
-#include "cSingleInstance.h"
-#include "cSymDatabase.h"
+#include "compiler/cCompiler.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
+#include "platform/SettingsStore.h"
+#include "programmers/cProgrammers.h"
+#include "shell/cFileItem.h"
+#include "shell/cShellSettings.h"
+#include "shell/cSingleInstance.h"
+#include "ui/TorvexApplication.h"
+#include "ui/TorvexLexer.h"
+#include "ui/UnitAbout.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMainCompile.h"
+#include "ui/UnitMainEdit.h"
+#include "ui/UnitMainPrint.h"
+#include "ui/UnitMainProgram.h"
+#include "ui/UnitResults.h"
+#include "ui/cDialogs.h"
+#include "ui/cEditor.h"
+#include "ui/cImages.h"
+#include "ui/cPageDocument.h"
 
 #include <QAction>
 #include <QApplication>
@@ -572,8 +574,17 @@ void TMainForm::FormClose(QCloseEvent* e) {
     if (m_explorerLink)
         m_explorerLink->Close();
     SaveToRegistry();
+    // Everything the program keeps goes into the store now, while a box can still say that it
+    // could not be written.
+    TSettingsStore& store = TSettingsStore::CurrentUser();
+    m_env.EditorOptions->SaveToRegistry(store);
+    m_env.Programmer->SaveToRegistry(store);
     std::string err;
-    TSettingsStore::CurrentUser().Save(&err);
+    if (!store.Save(&err))
+        ShowMessageDialog("Unable to save the settings to " +
+                              QString::fromStdString(store.FileName()) +
+                              (err.empty() ? QString() : ":\n" + QString::fromStdString(err)),
+                          TMsgDlgType::Error, mbOK);
     m_closing = true;
     e->accept();
 }

@@ -3,9 +3,9 @@
 // with its page tabs in the middle, the results at the bottom and a three-panel status bar.
 // It shows and forwards; the work it triggers lives in the subsystems' units.
 
-#include "MessageLayer.h"
-#include "cEditor.h"
-#include "cPageList.h"
+#include "platform/MessageLayer.h"
+#include "shell/cPageList.h"
+#include "ui/cEditor.h"
 
 #include <QHash>
 #include <QMainWindow>

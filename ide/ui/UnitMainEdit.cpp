@@ -4,23 +4,23 @@
 // colours with the highlighted result line, and the bookmarks. The rules for lines and case
 // live in the shell's edit rules; this file applies them to the editor.
 
-#include "UnitMainEdit.h"
+#include "ui/UnitMainEdit.h"
 
-#include "TextUtil.h"
-#include "UnitExplorer.h"
-#include "UnitHint.h"
-#include "UnitMain.h"
-#include "UnitMainCompile.h"
-#include "UnitResults.h"
-#include "cDialogs.h"
-#include "cEditRules.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
-#include "cImages.h"
-#include "cLineColors.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/TextUtil.h"
+#include "shell/cEditRules.h"
+#include "shell/cFileItem.h"
+#include "shell/cLineColors.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitHint.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitMainCompile.h"
+#include "ui/UnitResults.h"
+#include "ui/cDialogs.h"
+#include "ui/cImages.h"
 
-#include "TorvexLexer.h"
+#include "ui/TorvexLexer.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>

@@ -1,16 +1,16 @@
 // The main window's side of the editor options: applying them to the toolbars and the editor,
 // the toolbar look commands of the "&Toolbars" menu, and showing the options dialog.
 
-#include "UnitMain.h"
+#include "ui/UnitMain.h"
 
-#include "SettingsStore.h"
-#include "SynHighlighterTORVEX.h"
-#include "TorvexApplication.h"
-#include "TorvexLexer.h"
-#include "UnitEditorOptions.h"
-#include "UnitExplorer.h"
-#include "cEditorOptions.h"
-#include "cSymDatabase.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/SettingsStore.h"
+#include "ui/TorvexApplication.h"
+#include "ui/TorvexLexer.h"
+#include "ui/UnitEditorOptions.h"
+#include "ui/UnitExplorer.h"
 
 #include <QAction>
 #include <QFontMetrics>

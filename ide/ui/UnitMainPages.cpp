@@ -4,20 +4,20 @@
 // questions with dialogs, and forwards the page commands. The rules themselves live in the
 // shell's page list.
 
-#include "UnitMain.h"
-#include "UnitResults.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitResults.h"
 
-#include "FileInfo.h"
-#include "FileUtil.h"
-#include "SettingsStore.h"
-#include "SynHighlighterTORVEX.h"
-#include "TorvexApplication.h"
-#include "TorvexLexer.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cImages.h"
-#include "cPageDocument.h"
-#include "cPageRules.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cPageRules.h"
+#include "ui/TorvexApplication.h"
+#include "ui/TorvexLexer.h"
+#include "ui/cDialogs.h"
+#include "ui/cImages.h"
+#include "ui/cPageDocument.h"
 
 #include <QAction>
 #include <QApplication>

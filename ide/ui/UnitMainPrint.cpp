@@ -4,18 +4,18 @@
 // and saves write the commit format's display spelling through the page list; Copy and Cut
 // place RTF beside the plain text on the clipboard.
 
-#include "UnitMainPrint.h"
-#include "UnitMain.h"
+#include "ui/UnitMainPrint.h"
+#include "ui/UnitMain.h"
 
-#include "FileUtil.h"
-#include "SynExportHTML.h"
-#include "SynExportRTF.h"
-#include "SynExportTindral.h"
-#include "SynHighlighterTORVEX.h"
-#include "UnitEditorOptions.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
-#include "cSymDatabase.h"
+#include "export/SynExportHTML.h"
+#include "export/SynExportRTF.h"
+#include "export/SynExportTindral.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "shell/cFileItem.h"
+#include "ui/UnitEditorOptions.h"
 
 #include <QAction>
 #include <QApplication>

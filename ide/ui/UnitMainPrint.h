@@ -3,8 +3,8 @@
 // first use and kept, so that the preview's "Header and Footer" and zoom and the printer's
 // set-up stay as the user left them.
 
-#include "UnitPreview.h"
-#include "cPrintJob.h"
+#include "ui/UnitPreview.h"
+#include "ui/cPrintJob.h"
 
 #include <memory>
 

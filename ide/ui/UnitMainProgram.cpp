@@ -4,15 +4,15 @@
 // "Information" on the "Compile and Program" toolbar). The work is done by the programmer
 // units; this file shows and forwards.
 
-#include "UnitMainProgram.h"
+#include "ui/UnitMainProgram.h"
 
-#include "TextUtil.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "cCompiler.h"
-#include "cFileItem.h"
-#include "cImages.h"
-#include "cProgrammers.h"
+#include "compiler/cCompiler.h"
+#include "platform/TextUtil.h"
+#include "programmers/cProgrammers.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
+#include "ui/cImages.h"
 
 #include <QAction>
 #include <QMenu>

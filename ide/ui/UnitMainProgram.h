@@ -2,8 +2,8 @@
 // The main window's programmer side: the programmer started last, the "Program" drop-down that
 // chooses the current programmer, and the bootloader commands with their enabled states.
 
-#include "cProgrammerLaunch.h"
-#include "cProgrammerProcess.h"
+#include "programmers/cProgrammerLaunch.h"
+#include "programmers/cProgrammerProcess.h"
 
 #include <functional>
 #include <string>

@@ -2,12 +2,12 @@
 // shown there, its generated SYMBOL lines go in at the caret, and the viewer closes when the
 // active document's device changes.
 
-#include "UnitMain.h"
+#include "ui/UnitMain.h"
 
-#include "TextUtil.h"
-#include "UnitExplorer.h"
-#include "UnitSFR.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/TextUtil.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitSFR.h"
 
 #include <Qsci/qsciscintilla.h>
 

@@ -1,10 +1,10 @@
-#include "UnitPreview.h"
+#include "ui/UnitPreview.h"
 
-#include "UnitAbout.h"
-#include "cDialogs.h"
-#include "cHelp.h"
-#include "cImages.h"
-#include "cPrintJob.h"
+#include "shell/cHelp.h"
+#include "ui/UnitAbout.h"
+#include "ui/cDialogs.h"
+#include "ui/cImages.h"
+#include "ui/cPrintJob.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "UnitResults.h"
+#include "ui/UnitResults.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
-#include "cCompilerResults.h"
-#include "cImages.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
+#include "ui/cImages.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>

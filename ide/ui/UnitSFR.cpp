@@ -1,7 +1,7 @@
-#include "UnitSFR.h"
+#include "ui/UnitSFR.h"
 
-#include "Process.h"
-#include "TextUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <QCursor>
 #include <QFontDatabase>

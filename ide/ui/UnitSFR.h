@@ -4,8 +4,8 @@
 // declarations for its bit names at the editor's caret. The page and the code come from
 // cSFRPage; the window only shows them and forwards its links.
 
-#include "cExplorerSFR.h"
-#include "cSFRPage.h"
+#include "devices/cExplorerSFR.h"
+#include "devices/cSFRPage.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "UnitVersionBuild.h"
+#include "ui/UnitVersionBuild.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

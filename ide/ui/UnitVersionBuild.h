@@ -2,7 +2,7 @@
 // The version dialog ("Version Information"): the active file's four version numbers and
 // whether version numbering is on.
 
-#include "cBuildVersion.h"
+#include "compiler/cBuildVersion.h"
 
 #include <QAbstractSpinBox>
 #include <QDialog>

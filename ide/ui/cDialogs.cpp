@@ -1,4 +1,4 @@
-#include "cDialogs.h"
+#include "ui/cDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "cEditor.h"
+#include "ui/cEditor.h"
 
-#include "cFileItem.h"
+#include "shell/cFileItem.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -11,8 +11,8 @@
 // library's text interface, and (2) asks only for the notifications sent before a change,
 // raising textChanged() itself once the change is done.
 
-#include "cEditRules.h"
-#include "cLineColors.h"
+#include "shell/cEditRules.h"
+#include "shell/cLineColors.h"
 
 #include <QString>
 #include <Qsci/qsciscintilla.h>

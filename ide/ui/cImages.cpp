@@ -1,4 +1,4 @@
-#include "cImages.h"
+#include "ui/cImages.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "cPageDocument.h"
+#include "ui/cPageDocument.h"
 
 #include <QObject>
 #include <Qsci/qsciscintilla.h>

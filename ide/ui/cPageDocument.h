@@ -4,7 +4,7 @@
 // document; a hidden view of the same editor library reaches the documents of the pages that
 // are not shown (to read, load or replace their text).
 
-#include "cPageText.h"
+#include "shell/cPageText.h"
 
 #include <Qsci/qscidocument.h>
 #include <memory>

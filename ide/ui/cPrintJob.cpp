@@ -1,9 +1,9 @@
-#include "cPrintJob.h"
+#include "ui/cPrintJob.h"
 
-#include "FileUtil.h"
-#include "SynExportTindral.h"
-#include "SynHighlighterTORVEX.h"
-#include "TorvexLexer.h"
+#include "export/SynExportTindral.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "platform/FileUtil.h"
+#include "ui/TorvexLexer.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,7 @@
 // a PDF file or into the print preview. It needs no main window: the window hands it the
 // editor's text, highlighter and font before each use.
 
-#include "cPrintSettings.h"
+#include "export/cPrintSettings.h"
 
 #include <Qsci/qsciprinter.h>
 

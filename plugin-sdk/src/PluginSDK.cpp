@@ -1,11 +1,11 @@
 #include "torvex/PluginSDK.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "MessageLayer.h"
-#include "NamedLock.h"
-#include "PrivateFiles.h"
-#include "cMMObject.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
+#include "platform/NamedLock.h"
+#include "platform/PrivateFiles.h"
+#include "platform/cMMObject.h"
 
 #include <chrono>
 #include <thread>

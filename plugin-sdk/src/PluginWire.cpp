@@ -1,6 +1,6 @@
 #include "torvex/PluginWire.h"
 
-#include "IniFile.h"
+#include "platform/IniFile.h"
 
 #include <cstring>
 

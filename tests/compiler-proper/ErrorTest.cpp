@@ -8,10 +8,10 @@
 
 #include "TestSupport.h"
 
-#include "FileUtil.h"
-#include "Process.h"
-#include "TextUtil.h"
-#include "VersionInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "platform/VersionInfo.h"
 
 #include <gtest/gtest.h>
 

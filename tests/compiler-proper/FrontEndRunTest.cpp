@@ -5,9 +5,9 @@
 
 #include "TestSupport.h"
 
-#include "FileUtil.h"
-#include "Process.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 
 #include "TestSupport.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

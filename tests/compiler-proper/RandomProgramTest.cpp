@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

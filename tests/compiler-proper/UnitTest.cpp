@@ -1,21 +1,21 @@
 // The compiler's pure parts: merged-file reading, preprocessing, tokens and syntax, device
 // descriptions, exact delays, HEX reading, results lines and command lines.
 
-#include "cAssembler.h"
-#include "cCompilerDriver.h"
-#include "cDelay.h"
-#include "cDevice.h"
-#include "cHexFile.h"
-#include "cLexer.h"
-#include "cMergedFile.h"
-#include "cParser.h"
-#include "cPreprocessor.h"
-#include "cResultsFile.h"
+#include "compiler/cAssembler.h"
+#include "compiler/cCompilerDriver.h"
+#include "compiler/cDelay.h"
+#include "compiler/cDevice.h"
+#include "compiler/cHexFile.h"
+#include "compiler/cLexer.h"
+#include "compiler/cMergedFile.h"
+#include "compiler/cParser.h"
+#include "compiler/cPreprocessor.h"
+#include "compiler/cResultsFile.h"
 
 #include "TestSupport.h"
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

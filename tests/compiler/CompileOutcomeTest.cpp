@@ -2,8 +2,8 @@
 // panel and face, the build number, the undo history and the jump to the first error, decided
 // from the results and the editor options.
 
-#include "cCompileOutcome.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompileOutcome.h"
+#include "compiler/cCompilerResults.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // outcome delivered from the event loop, and asks its hooks before and after.
 
 #include "CompilerTestSupport.h"
-#include "FileUtil.h"
-#include "Process.h"
 #include "QtTestSupport.h"
 #include "TestSupport.h"
-#include "cCompileSession.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompileSession.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
 
 #include <QSignalSpy>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 // file, files named in the messages), then the line rules, the usage line and the assembler
 // scan as tables, and the copy of the results to include files.
 
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

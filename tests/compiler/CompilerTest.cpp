@@ -3,13 +3,13 @@
 // child process.
 
 #include "CompilerTestSupport.h"
-#include "FileUtil.h"
-#include "Folders.h"
-#include "Process.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/Process.h"
+#include "platform/SettingsStore.h"
 
 #include <chrono>
 #include <cstdlib>

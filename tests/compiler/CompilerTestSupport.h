@@ -2,8 +2,8 @@
 // A compiler folder for tests: the stand-in front end installed as "tvplus" (and as compiler
 // programs when asked), an "Includes" folder, and the stand-in's script.
 
-#include "FileUtil.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // TConsole: the wait loop with its idle pace, exit codes, the output log and cancelling.
 
 #include "CompilerTestSupport.h"
-#include "FileUtil.h"
-#include "ProcessGroup.h"
 #include "TestSupport.h"
-#include "WinConsole.h"
+#include "compiler/WinConsole.h"
+#include "platform/FileUtil.h"
+#include "platform/ProcessGroup.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

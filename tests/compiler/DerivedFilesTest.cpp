@@ -3,16 +3,16 @@
 // (or into) other files that an INCLUDE happens to name. A real main window (offscreen) and the
 // bundled compiler.
 
-#include "FileUtil.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitExplorer.h"
-#include "UnitMain.h"
-#include "cCompiler.h"
-#include "cExplorer.h"
-#include "cFileItem.h"
+#include "compiler/cCompiler.h"
+#include "explorer/cExplorer.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The project file written before each compilation, the library list, and the per-file
 // version number with the version dialog's box rules.
 
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "cBuildVersion.h"
-#include "cLibrary.h"
-#include "cProject.h"
-#include "cSymDatabase.h"
+#include "compiler/cBuildVersion.h"
+#include "compiler/cLibrary.h"
+#include "compiler/cProject.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The results window (faces, usage summary, bars and their animation, the message list with its
 // links) and the version dialog, on real widgets.
 
-#include "FileUtil.h"
 #include "QtTestSupport.h"
 #include "TestSupport.h"
-#include "UnitResults.h"
-#include "UnitVersionBuild.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "ui/UnitResults.h"
+#include "ui/UnitVersionBuild.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -4,12 +4,12 @@
 // create the users); skipped otherwise.
 
 #include "CompilerTestSupport.h"
-#include "FileUtil.h"
-#include "Process.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -15,11 +15,11 @@
 // as "--send HANDLE MSG MS" it is another program that sends a message to a window and prints
 // the answer ("none" when there was none within MS).
 
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "Process.h"
-#include "TextUtil.h"
-#include "VersionInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "platform/VersionInfo.h"
 
 #include <chrono>
 #include <cstdio>

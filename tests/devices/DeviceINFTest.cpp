@@ -1,11 +1,11 @@
 // The ".ppi"/".bnf" reader: scanner tokens, the line filter, the grammar's events and errors
 // (golden files under tests/data/devices/reader), the file names and the device loading order.
 
-#include "DeviceINF.h"
-#include "FileUtil.h"
-#include "Folders.h"
+#include "devices/DeviceINF.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

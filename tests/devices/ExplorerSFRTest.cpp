@@ -1,6 +1,6 @@
 // The register record: how bit names and fields share the eight slots.
 
-#include "cExplorerSFR.h"
+#include "devices/cExplorerSFR.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,13 +1,13 @@
 // ppigen: reading a processor include file, writing a description from it (golden file under
 // tests/data/devices/ppigen), reading that back with the description reader, and the program.
 
-#include "DeviceINF.h"
-#include "FileUtil.h"
-#include "IncFile.h"
-#include "PpiWriter.h"
-#include "Process.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "devices/DeviceINF.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "tools/ppigen/IncFile.h"
+#include "tools/ppigen/PpiWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,17 +3,17 @@
 // caret as one undo step without touching the clipboard, and a new device closes the viewer.
 
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitExplorer.h"
-#include "UnitMain.h"
-#include "UnitSFR.h"
-#include "cDialogs.h"
-#include "cExplorer.h"
-#include "cFileItem.h"
-#include "cParseControl.h"
-#include "cSymDatabase.h"
+#include "explorer/cExplorer.h"
+#include "explorer/cParseControl.h"
+#include "language/cSymDatabase.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitSFR.h"
+#include "ui/cDialogs.h"
 
 #include <QClipboard>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The register viewer's page, its links and the generated SYMBOL lines.
 
-#include "cSFRPage.h"
+#include "devices/cSFRPage.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -3,11 +3,11 @@
 // addresses, bits that refer to registers listed before them, a hint on every bit, and, where
 // the assembler's processor include files are installed, the same register map as they give.
 
-#include "DeviceINF.h"
-#include "FileUtil.h"
-#include "IncFile.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "devices/DeviceINF.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
+#include "tools/ppigen/IncFile.h"
 
 #include <gtest/gtest.h>
 #include <map>

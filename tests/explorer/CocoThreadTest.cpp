@@ -3,8 +3,8 @@
 // whole sources, the parse thread, and the scheduling of parses on the owner's thread.
 
 #include "ExplorerTestSupport.h"
-#include "ThreadPriority.h"
-#include "cParseControl.h"
+#include "explorer/cParseControl.h"
+#include "platform/ThreadPriority.h"
 
 #include <chrono>
 #include <condition_variable>

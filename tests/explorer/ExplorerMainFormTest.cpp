@@ -2,19 +2,19 @@
 // background parse, choosing it moves the caret to its line, page switches show each page's
 // outline, include files open from the explorer, and the parse result reaches the database.
 
-#include "FileUtil.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitExplorer.h"
-#include "UnitMain.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cExplorer.h"
-#include "cFileItem.h"
-#include "cParseControl.h"
-#include "cSymDatabase.h"
+#include "explorer/cExplorer.h"
+#include "explorer/cParseControl.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
 
 #include <QMenu>
 #include <QTest>

@@ -3,7 +3,7 @@
 // states, and what it hands to the symbol database.
 
 #include "ExplorerTestSupport.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
 
 #include <gtest/gtest.h>
 

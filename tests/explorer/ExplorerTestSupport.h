@@ -2,12 +2,12 @@
 // Shared by the explorer tests: a recorder of the outline parser's reports, a text dump of an
 // outline model, and golden-file comparison (TORVEX_UPDATE_GOLDEN=1 rewrites the expectations).
 
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "Tindral.h"
-#include "cCocoThread.h"
-#include "cExplorer.h"
+#include "explorer/Tindral.h"
+#include "explorer/cCocoThread.h"
+#include "explorer/cExplorer.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 
 #include "ExplorerTestSupport.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
-#include "UnitExplorer.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/SettingsStore.h"
+#include "ui/UnitExplorer.h"
 
 #include <QTreeView>
 #include <gtest/gtest.h>

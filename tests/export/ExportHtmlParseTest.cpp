@@ -3,9 +3,9 @@
 // control bytes shown as their signs.
 
 #include "ExportTestSupport.h"
-#include "SynExportHTML.h"
-#include "SynExportTindral.h"
-#include "TextUtil.h"
+#include "export/SynExportHTML.h"
+#include "export/SynExportTindral.h"
+#include "platform/TextUtil.h"
 
 #include <QString>
 #include <QXmlStreamReader>

@@ -3,11 +3,11 @@
 // escaping of outside text, characters outside ASCII, and writing files atomically.
 
 #include "ExportTestSupport.h"
-#include "FileUtil.h"
-#include "SynExportHTML.h"
-#include "SynExportRTF.h"
-#include "SynExportTindral.h"
 #include "TestSupport.h"
+#include "export/SynExportHTML.h"
+#include "export/SynExportRTF.h"
+#include "export/SynExportTindral.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

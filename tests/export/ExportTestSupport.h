@@ -3,9 +3,9 @@
 // names of a small program, and a highlighter with the main window's colours plus an
 // underlined, a struck-out and a background-coloured attribute.
 
-#include "SynHighlighterTORVEX.h"
 #include "TestSupport.h"
-#include "cSymDatabase.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "language/cSymDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The print settings' defaults, the header and footer of a printed page and their macros.
 
-#include "cPrintSettings.h"
+#include "export/cPrintSettings.h"
 
 #include <gtest/gtest.h>
 

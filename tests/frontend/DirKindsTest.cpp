@@ -1,8 +1,8 @@
 // The typed folder listing the include search relies on to take only regular files.
 
-#include "DirKinds.h"
-#include "IncludeFiles.h"
+#include "platform/DirKinds.h"
 #include "TestSupport.h"
+#include "frontend/IncludeFiles.h"
 
 #include <gtest/gtest.h>
 

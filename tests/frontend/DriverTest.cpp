@@ -1,9 +1,9 @@
 // The driver in-process: the command line, and runs that end in ways the whole-program cases
 // do not reach (a cancelled merge, child programs that crash or cannot be started).
 
-#include "FileUtil.h"
-#include "Main.h"
 #include "TestSupport.h"
+#include "frontend/Main.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

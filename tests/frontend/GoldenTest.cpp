@@ -14,10 +14,10 @@
 //                         without an .args file must not have been started
 // In expected texts @SRC@ and @BIN@ stand for the source and program folders.
 
-#include "FileUtil.h"
-#include "Process.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

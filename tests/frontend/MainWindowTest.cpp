@@ -1,10 +1,10 @@
 // The progress window, on the offscreen platform: how it looks, what the driver shows in it,
 // and that closing it while the run goes on asks for a cancel.
 
-#include "MainWindow.h"
-#include "FileUtil.h"
-#include "Main.h"
+#include "frontend/MainWindow.h"
 #include "TestSupport.h"
+#include "frontend/Main.h"
+#include "platform/FileUtil.h"
 
 #include <QApplication>
 #include <QCloseEvent>

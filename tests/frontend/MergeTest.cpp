@@ -1,11 +1,11 @@
 // The include merge: blocks and markers, the file table, where include files are found, and the
 // limits that end a runaway merge.
 
-#include "FileUtil.h"
-#include "Global_functions.h"
-#include "IncludeFiles.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "frontend/Global_functions.h"
+#include "frontend/IncludeFiles.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Device statements, device description file names, the preprocessor's output split into lines,
 // and its messages mapped back to files and lines.
 
-#include "Preprocessor_helpers.h"
+#include "frontend/Preprocessor_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Whole-file reads into a reused buffer, as the include merge reads every file: the text, the
 // zero bytes after it, and the files that are not plain files of a known size.
 
-#include "ReadBuffer.h"
+#include "platform/ReadBuffer.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

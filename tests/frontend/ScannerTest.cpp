@@ -1,8 +1,8 @@
 // The line scanner shared by the merge, the device lookup and the message mapping, the INCLUDE
 // statement reader and the line splitter.
 
-#include "Global_functions.h"
-#include "TextUtil.h"
+#include "frontend/Global_functions.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 //   results LINE   (a line of the results file beside the merged file, written at the end)
 //   output EXT TEXT   (a file beside the merged file)          exit CODE          crash
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <chrono>
 #include <cstdio>

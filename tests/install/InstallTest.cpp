@@ -2,20 +2,20 @@
 // used as a user would use it (moved, started as a new user, its files typed by the desktop),
 // and the Debian package built from the same build is checked.
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "MessageLayer.h"
-#include "Process.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "TorvexApplication.h"
 #include "TorvexInstallLayout.h"
-#include "UnitMain.h"
-#include "cCompiler.h"
-#include "cCompilerResults.h"
-#include "cSymDatabase.h"
+#include "compiler/cCompiler.h"
+#include "compiler/cCompilerResults.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The shared scanner and grammar base, through a small format written for the test:
 // words (reserved BEGIN and END), numbers, CR as end of line, '!' as an invalid token.
 
-#include "CocoBase.h"
+#include "language/CocoBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The keyword database shipped with the program: it must load without a single error and
 // hold what users see coloured and hinted.
 
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
 
-#include "FileUtil.h"
-#include "SynHighlighterTORVEX.h"
 #include "TestSupport.h"
+#include "language/SynHighlighterTORVEX.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ".znd" grammar: tokens, productions, semantic actions and every reachable message.
 
-#include "SymDatabaseParse.h"
+#include "language/SymDatabaseParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The symbol database: start-up load with backups and restores, library databases, lookups,
 // the current target and the settings.
 
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
 
-#include "FileUtil.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

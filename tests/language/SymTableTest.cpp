@@ -1,6 +1,6 @@
 // The hashed symbol table: key folding, duplicates, removal and bucket lifetime.
 
-#include "cSymTable.h"
+#include "language/cSymTable.h"
 
 #include <gtest/gtest.h>
 

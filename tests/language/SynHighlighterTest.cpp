@@ -1,10 +1,10 @@
 // The highlighter's token scanner: token boundaries and kinds, the block-comment range across
 // lines, display spelling, and the attribute model.
 
-#include "SynHighlighterTORVEX.h"
+#include "language/SynHighlighterTORVEX.h"
 
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "FileUtil.h"
-#include "Folders.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "cEditorOptions.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

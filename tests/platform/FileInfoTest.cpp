@@ -1,6 +1,6 @@
-#include "FileInfo.h"
-#include "FileUtil.h"
+#include "platform/FileInfo.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "Folders.h"
-#include "FileUtil.h"
+#include "platform/Folders.h"
 #include "TestSupport.h"
 #include "TorvexInstallLayout.h"
+#include "platform/FileUtil.h"
 
 #include <climits>
 #include <cstdlib>

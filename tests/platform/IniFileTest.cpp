@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "platform/IniFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

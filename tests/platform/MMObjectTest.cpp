@@ -1,7 +1,7 @@
-#include "FileUtil.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
-#include "cMMServer.h"
+#include "platform/FileUtil.h"
+#include "platform/cMMServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "MessageLayer.h"
-#include "FileUtil.h"
-#include "Folders.h"
+#include "platform/MessageLayer.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/TextUtil.h"
 
 #include <cerrno>
 #include <cstring>

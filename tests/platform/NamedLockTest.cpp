@@ -1,7 +1,7 @@
-#include "NamedLock.h"
-#include "FileUtil.h"
+#include "platform/NamedLock.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

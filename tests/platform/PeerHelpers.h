@@ -1,7 +1,7 @@
 #pragma once
 // Starting the platform peer program and waiting for it in tests.
 
-#include "Process.h"
+#include "platform/Process.h"
 
 #include <chrono>
 #include <string>

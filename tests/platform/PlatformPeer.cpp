@@ -1,11 +1,11 @@
 // A second process for the platform tests: holds locks, writes shared memory, answers window
 // messages, and reports the arguments it was started with.
 
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "NamedLock.h"
-#include "VersionInfo.h"
-#include "cMMServer.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/NamedLock.h"
+#include "platform/VersionInfo.h"
+#include "platform/cMMServer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "FileUtil.h"
 #include "PeerHelpers.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "SettingsStore.h"
-#include "FileUtil.h"
+#include "platform/SettingsStore.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -14,7 +14,7 @@
 
 #include "torvex/PluginSDK.h"
 
-#include "MessageLayer.h"
+#include "platform/MessageLayer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -6,9 +6,9 @@
 //   sleep      runs until it is terminated (at most a minute)
 //   stubborn   owns an endpoint, ignores the close request and termination (at most a minute)
 
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/TextUtil.h"
 
 #include <chrono>
 #include <csignal>

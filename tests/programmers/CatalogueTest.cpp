@@ -1,10 +1,10 @@
 // The programmer catalogue: its rules, and the catalogue shipped beside the programs, whose
 // every entry must install and expand to arguments that keep a HEX file whole.
 
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "cProgrammerCatalogue.h"
-#include "cProgrammers.h"
+#include "platform/FileUtil.h"
+#include "programmers/cProgrammerCatalogue.h"
+#include "programmers/cProgrammers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // Parameter templates: splitting into command and option part, into arguments, the macros, and
 // what a real programmer process receives for hostile file names.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "ProgrammerTestSupport.h"
 #include "TestSupport.h"
-#include "cProgrammerLaunch.h"
-#include "cProgrammerProcess.h"
-#include "cProgrammers.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "programmers/cProgrammerLaunch.h"
+#include "programmers/cProgrammerProcess.h"
+#include "programmers/cProgrammers.h"
 
 #include <gtest/gtest.h>
 

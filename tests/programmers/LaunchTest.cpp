@@ -2,13 +2,13 @@
 // programmer, the HEX file and folder checks, closing the earlier programmer, hooks, the
 // redirect to a plug-in, and the loader's switches.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "ProgrammerTestSupport.h"
 #include "TestSupport.h"
-#include "cProgrammerLaunch.h"
-#include "cProgrammerProcess.h"
-#include "cProgrammers.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "programmers/cProgrammerLaunch.h"
+#include "programmers/cProgrammerProcess.h"
+#include "programmers/cProgrammers.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -3,19 +3,19 @@
 // commands start the bootloader with their switches; the "Program" drop-down and the loader
 // items follow the current programmer.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "ProgrammerTestSupport.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "UnitMainProgram.h"
-#include "cCompiler.h"
-#include "cFileItem.h"
-#include "cProgrammers.h"
-#include "cSymDatabase.h"
+#include "compiler/cCompiler.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "programmers/cProgrammers.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitMainProgram.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,10 +1,10 @@
 // The programmer process with real children: starting, closing the recorded one only, a
 // programmer that will not close, and the key strokes and window options of an option part.
 
-#include "FileUtil.h"
 #include "ProgrammerTestSupport.h"
 #include "TestSupport.h"
-#include "cProgrammerProcess.h"
+#include "platform/FileUtil.h"
+#include "programmers/cProgrammerProcess.h"
 
 #include <gtest/gtest.h>
 

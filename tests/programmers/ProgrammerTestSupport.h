@@ -2,8 +2,8 @@
 // Helpers for the programmer tests: the stand-in programmer that records its arguments, installed
 // under any name in any folder, and reading back what it recorded.
 
-#include "FileUtil.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <chrono>
 #include <optional>

@@ -1,9 +1,9 @@
 // The programmer list: the default definition, selection, deletion and updates, and the list's
 // settings with damaged and hostile content.
 
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "cProgrammers.h"
+#include "platform/SettingsStore.h"
+#include "programmers/cProgrammers.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The bootloader stand-in: the Intel HEX check, its command line, and the program itself with
 // its report and exit codes.
 
-#include "FileUtil.h"
-#include "Process.h"
 #include "ProgrammerTestSupport.h"
 #include "TestSupport.h"
-#include "VersionInfo.h"
-#include "cIntelHex.h"
-#include "cLoaderCommand.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
+#include "platform/VersionInfo.h"
+#include "tools/znloader/cIntelHex.h"
+#include "tools/znloader/cLoaderCommand.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

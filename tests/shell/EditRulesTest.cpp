@@ -1,8 +1,8 @@
 // The rules of the editing commands: touched lines, comment and uncomment with their selection
 // moves, the case changes, and the special line colours.
 
-#include "cEditRules.h"
-#include "cLineColors.h"
+#include "shell/cEditRules.h"
+#include "shell/cLineColors.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

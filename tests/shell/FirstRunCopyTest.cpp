@@ -1,7 +1,7 @@
-#include "FileUtil.h"
-#include "Folders.h"
 #include "TestSupport.h"
-#include "cFirstRunCopy.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "shell/cFirstRunCopy.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "cHelp.h"
+#include "platform/FileUtil.h"
+#include "shell/cHelp.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // hint, strings, comments, unknown words and other cores show nothing, the hint's placing near
 // the edges, what hides it, F1, and which links in a hint are opened.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "TorvexApplication.h"
-#include "UnitHint.h"
-#include "UnitMain.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cHelp.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextUtil.h"
+#include "shell/cHelp.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitHint.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -2,18 +2,18 @@
 // changes, find, replace and find next with their dialogs, the enabling of the Edit commands,
 // the pop-up menu and the "Edit" toolbar, special line colours and bookmarks.
 
-#include "FileUtil.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitExplorer.h"
-#include "UnitMain.h"
-#include "UnitMainEdit.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
-#include "cParseControl.h"
+#include "explorer/cParseControl.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitMainEdit.h"
+#include "ui/cDialogs.h"
 
 #include <QAction>
 #include <QApplication>

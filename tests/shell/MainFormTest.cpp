@@ -1,18 +1,20 @@
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "Process.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "cSingleInstance.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
+#include "platform/SettingsStore.h"
+#include "shell/cSingleInstance.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
 
-#include <Qsci/qsciscintilla.h>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <Qsci/qsciscintilla.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
@@ -50,6 +52,36 @@ TEST(MainForm, LayoutCaptionAndStatus) {
     EXPECT_TRUE(main.ExplorerPanelVisible());
     ASSERT_NE(main.findChild<QWidget*>("StatusPanel2"), nullptr);
     EXPECT_EQ(main.findChild<QWidget*>("StatusPanel0")->width(), 348);
+}
+
+TEST(MainForm, SettingsThatCannotBeWrittenAtCloseAreSaid) {
+    qtApp();
+    TempDir t;
+    // The settings' folder would have to be made below a plain file.
+    const std::string blocker = t.write("plain", "x");
+    const std::string oldConfig = std::getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", (blocker + "/config").c_str(), 1);
+    TSettingsStore::ResetCurrentUser();
+    QStringList boxes;
+    SetMessageDialogHandler([&](const QString& text, TMsgDlgType kind, unsigned) {
+        EXPECT_EQ(kind, TMsgDlgType::Error);
+        boxes << text;
+        return int(mrOk);
+    });
+    {
+        TEnvironment env;
+        TMainForm main(env);
+        main.LoadFromRegistry();
+        main.show();
+        main.close();
+        EXPECT_TRUE(main.IsClosing()); // said, and closed all the same
+    }
+    SetMessageDialogHandler({});
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+    TSettingsStore::ResetCurrentUser();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(
+        QString::fromStdString("Unable to save the settings to " + blocker + "/config/")));
 }
 
 TEST(MainForm, SecondStartHandsItsFileToThisWindow) {

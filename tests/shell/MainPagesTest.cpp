@@ -1,14 +1,14 @@
 // The document pages on a real main window (offscreen) with real files.
 
-#include "FileUtil.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cFileItem.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
 
 #include <QAction>
 #include <QLabel>

@@ -2,12 +2,12 @@
 // answers the questions and file choices from a table, and a listener that records what the
 // window would be told.
 
-#include "FileInfo.h"
-#include "FileUtil.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "cEditorOptions.h"
-#include "cPageList.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileInfo.h"
+#include "platform/FileUtil.h"
+#include "platform/SettingsStore.h"
+#include "shell/cPageList.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "FileUtil.h"
-#include "Process.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <chrono>

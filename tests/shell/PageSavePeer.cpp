@@ -1,7 +1,7 @@
 // Saves a page over and over through the page's own save code, alternating between two large
 // texts, until it is killed. The tests kill it at random moments and look at the file.
 
-#include "cFileItem.h"
+#include "shell/cFileItem.h"
 
 #include <cstdio>
 #include <string>

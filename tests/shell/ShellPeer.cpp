@@ -1,7 +1,7 @@
 // Acts as another start of the environment for the single-instance tests: runs the start-up
 // check and reports whether it was the first copy.
 
-#include "cSingleInstance.h"
+#include "shell/cSingleInstance.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "Folders.h"
-#include "SettingsStore.h"
-#include "cShellSettings.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "shell/cShellSettings.h"
 
 #include <gtest/gtest.h>
 

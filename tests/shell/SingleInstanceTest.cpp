@@ -1,9 +1,9 @@
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "Process.h"
 #include "TestSupport.h"
-#include "TextUtil.h"
-#include "cSingleInstance.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
+#include "platform/TextUtil.h"
+#include "shell/cSingleInstance.h"
 
 #include <chrono>
 #include <cstdlib>

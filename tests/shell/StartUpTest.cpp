@@ -1,9 +1,9 @@
 // Starts of the real program that must not go on, and must say why.
 
-#include "FileUtil.h"
-#include "MessageLayer.h"
-#include "Process.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
+#include "platform/MessageLayer.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

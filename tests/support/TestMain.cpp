@@ -2,7 +2,7 @@
 // runtime folder, so tests never see the user's settings or each other's named objects, and
 // windows use the offscreen platform unless a display is asked for.
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "FileUtil.h"
+#include "platform/FileUtil.h"
 
 #include <atomic>
 #include <cstdlib>

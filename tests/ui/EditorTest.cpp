@@ -1,5 +1,5 @@
 #include "QtTestSupport.h"
-#include "cEditor.h"
+#include "ui/cEditor.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

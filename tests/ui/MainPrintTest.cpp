@@ -4,19 +4,19 @@
 // in the display spelling with "Commit formatting changes to source code", and copy and cut
 // that put RTF beside the plain text.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "PrintTestSupport.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
 #include "TestSupport.h"
-#include "TorvexApplication.h"
-#include "UnitMain.h"
-#include "UnitPreview.h"
-#include "cDialogs.h"
-#include "cEditorOptions.h"
-#include "cPrintJob.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitPreview.h"
+#include "ui/cDialogs.h"
+#include "ui/cPrintJob.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,12 +3,12 @@
 // without a dialog, a range through the print dialog), Escape and the help key.
 
 #include "ExportTestSupport.h"
-#include "Folders.h"
 #include "PrintTestSupport.h"
 #include "QtTestSupport.h"
-#include "UnitPreview.h"
-#include "cDialogs.h"
-#include "cPrintJob.h"
+#include "platform/Folders.h"
+#include "ui/UnitPreview.h"
+#include "ui/cDialogs.h"
+#include "ui/cPrintJob.h"
 
 #include <QAction>
 #include <QComboBox>

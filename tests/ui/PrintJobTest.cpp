@@ -5,7 +5,7 @@
 #include "ExportTestSupport.h"
 #include "PrintTestSupport.h"
 #include "QtTestSupport.h"
-#include "cPrintJob.h"
+#include "ui/cPrintJob.h"
 
 #include <QFontDatabase>
 #include <QPrinter>

@@ -2,10 +2,10 @@
 // Printing tests: a sample program long enough for several pages, and reading a printed PDF
 // back with the poppler tools (text per page, pages as pictures).
 
-#include "FileUtil.h"
-#include "Process.h"
 #include "QtTestSupport.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // the block-comment state carried in line states across edits, case-forcing styles for the
 // keyword formatting, and attributes turned into editor styles.
 
-#include "TorvexLexer.h"
+#include "ui/TorvexLexer.h"
 
-#include "FileUtil.h"
 #include "TestSupport.h"
+#include "platform/FileUtil.h"
 
 #include <QApplication>
 #include <QImage>

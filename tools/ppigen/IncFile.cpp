@@ -1,6 +1,6 @@
-#include "IncFile.h"
+#include "tools/ppigen/IncFile.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <cctype>
 

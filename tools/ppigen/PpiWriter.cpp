@@ -1,6 +1,6 @@
-#include "PpiWriter.h"
+#include "tools/ppigen/PpiWriter.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>

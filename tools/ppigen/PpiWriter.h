@@ -2,7 +2,7 @@
 // Writes a device description file (".ppi") from the contents of a processor include file:
 // the register equates, the core and bank count, and the bit names (without hints).
 
-#include "IncFile.h"
+#include "tools/ppigen/IncFile.h"
 
 #include <string>
 #include <vector>

@@ -2,10 +2,10 @@
 // include file, so that a device without a shipped description can be listed in the code
 // explorer. Run on the user's machine against the include files installed there.
 
-#include "FileUtil.h"
-#include "IncFile.h"
-#include "PpiWriter.h"
-#include "TextUtil.h"
+#include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
+#include "tools/ppigen/IncFile.h"
+#include "tools/ppigen/PpiWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "cIntelHex.h"
+#include "tools/znloader/cIntelHex.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "cLoaderCommand.h"
+#include "tools/znloader/cLoaderCommand.h"
 
-#include "TextUtil.h"
+#include "platform/TextUtil.h"
 
 namespace znloader {
 

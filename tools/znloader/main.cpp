@@ -6,10 +6,10 @@
 // The report goes to standard output and, when ZNLOADER_LOG names a file, is appended to it
 // (the environment does not show a programmer's output, so that file is where to look).
 
-#include "FileUtil.h"
-#include "VersionInfo.h"
-#include "cIntelHex.h"
-#include "cLoaderCommand.h"
+#include "platform/FileUtil.h"
+#include "platform/VersionInfo.h"
+#include "tools/znloader/cIntelHex.h"
+#include "tools/znloader/cLoaderCommand.h"
 
 #include <cstdio>
 #include <cstdlib>

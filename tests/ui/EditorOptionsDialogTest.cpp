@@ -1,8 +1,8 @@
 // The "Options" dialog on real widgets (offscreen): what it shows, live edits, OK and Cancel.
 
 #include "QtTestSupport.h"
-#include "UnitEditorOptions.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "ui/UnitEditorOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
-#include "UnitEditorOptions.h"
+#include "ui/UnitEditorOptions.h"
 
-#include "FileUtil.h"
-#include "Folders.h"
-#include "TorvexLexer.h"
-#include "cDialogs.h"
-#include "cFileHeader.h"
-#include "cHelp.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "shell/cFileHeader.h"
+#include "shell/cHelp.h"
+#include "ui/TorvexLexer.h"
+#include "ui/cDialogs.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

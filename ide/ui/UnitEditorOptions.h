@@ -3,7 +3,7 @@
 // styles with the editor font and a sample, the program header's author and copyright, and the
 // (never shown) online-update connection. It edits a copy and hands it over on "OK".
 
-#include "cEditorOptions.h"
+#include "options/cEditorOptions.h"
 
 #include <QDialog>
 #include <functional>
