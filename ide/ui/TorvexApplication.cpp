@@ -144,8 +144,9 @@ int RunTorvexIDE(int argc, char** argv) {
     env.EditorOptions->SaveToRegistry(store);
     env.Programmer->SaveToRegistry(store);
     std::string err;
-    if (!store.Save(&err))
-        std::fprintf(stderr, "TorvexIDE: unable to save the settings to %s: %s\n",
+    // A file that could not be read at the start was said then and is left alone.
+    if (store.LoadError().empty() && !store.Save(&err))
+        std::fprintf(stderr, "Torvex IDE: unable to save the settings to %s: %s\n",
                      store.FileName().c_str(), err.c_str());
     env.Instance->Close();
     return rc;

@@ -580,7 +580,12 @@ void TMainForm::FormClose(QCloseEvent* e) {
     m_env.EditorOptions->SaveToRegistry(store);
     m_env.Programmer->SaveToRegistry(store);
     std::string err;
-    if (!store.Save(&err))
+    if (!store.LoadError().empty()) {
+        // A settings file that could not be read is kept as it is on purpose; the start said so
+        // on the standard error stream, and so does the end (no write failed).
+        std::fprintf(stderr, "Torvex IDE: the settings were not saved (%s)\n",
+                     store.LoadError().c_str());
+    } else if (!store.Save(&err))
         ShowMessageDialog("Unable to save the settings to " +
                               QString::fromStdString(store.FileName()) +
                               (err.empty() ? QString() : ":\n" + QString::fromStdString(err)),
