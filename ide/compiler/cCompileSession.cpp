@@ -4,6 +4,7 @@
 #include "compiler/cCompilerResults.h"
 #include "platform/FileUtil.h"
 
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -39,7 +40,20 @@ bool TCompileSession::Start(const TCompileRequest& request) {
     m_request = request;
     m_request.SourceFile = plat::absolutePath(request.SourceFile);
 
-    const TCompileReply reply = BeforeCompile ? BeforeCompile(m_request) : TCompileReply::Run;
+    if (!BeforeCompile) {
+        proceed(TCompileReply::Run);
+        return true;
+    }
+    // The answer may come after the session has gone.
+    QPointer<TCompileSession> self(this);
+    BeforeCompile(m_request, [self](TCompileReply reply) {
+        if (self && self->m_running)
+            self->proceed(reply);
+    });
+    return true;
+}
+
+void TCompileSession::proceed(TCompileReply reply) {
     if (reply == TCompileReply::Skip) {
         QTimer::singleShot(0, this, [this] {
             const TCompileOutcome outcome = SkippedCompileOutcome(m_request);
@@ -48,7 +62,7 @@ bool TCompileSession::Start(const TCompileRequest& request) {
                 AfterCompile(outcome);
             emit Finished(outcome);
         });
-        return true;
+        return;
     }
     if (reply == TCompileReply::Fail) {
         QTimer::singleShot(0, this, [this] {
@@ -56,14 +70,13 @@ bool TCompileSession::Start(const TCompileRequest& request) {
             m_results.AddError("The compilation was stopped before the compiler ran");
             finish(false);
         });
-        return true;
+        return;
     }
     if (!m_compiler.BeginCompile(m_request.SourceFile)) {
         QTimer::singleShot(0, this, [this] { finish(m_compiler.EndCompile()); });
-        return true;
+        return;
     }
     watchFrontEnd();
-    return true;
 }
 
 void TCompileSession::Cancel() {

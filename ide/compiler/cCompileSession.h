@@ -40,8 +40,11 @@ public:
 
     // ---- hooks for the plug-in notifications (empty: skipped) ----
     /// Asked in Start before the compiler runs; its answer can skip the compilation or make
-    /// it fail without running the compiler.
-    std::function<TCompileReply(const TCompileRequest&)> BeforeCompile;
+    /// it fail without running the compiler. It answers through answer, at once or later from
+    /// the event loop (the plug-ins are asked with a time limit); the session is Running
+    /// meanwhile.
+    std::function<void(const TCompileRequest&, std::function<void(TCompileReply)> answer)>
+        BeforeCompile;
     /// Told the outcome just before Finished.
     std::function<void(const TCompileOutcome&)> AfterCompile;
 
@@ -53,6 +56,8 @@ signals:
     void Finished(const TCompileOutcome& outcome);
 
 private:
+    /// Goes on with the compilation as the before-compile hook answered.
+    void proceed(TCompileReply reply);
     void watchFrontEnd();
     void onOutput();
     void onMaybeEnded();

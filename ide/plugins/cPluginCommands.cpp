@@ -181,7 +181,8 @@ int64_t TPluginMgr::handleGet(TPluginProcess& p, int32_t code) {
     return CommandHandled;
 }
 
-int64_t TPluginMgr::handleSet(TPluginProcess& p, int32_t code, const plat::Message& m) {
+int64_t TPluginMgr::handleSet(TPluginProcess& p, int32_t code, const plat::Message& m,
+                              std::shared_ptr<plat::DeferredReply> laterReply) {
     TMMObject& block = p.Block();
     auto args = torvex::DecodeArguments(true, code, blockBytes(block));
     if (!args)
@@ -299,7 +300,7 @@ int64_t TPluginMgr::handleSet(TPluginProcess& p, int32_t code, const plat::Messa
     case TSetCode::Compile: {
         // The reply waits for the compile; the sender keeps waiting (within its own limit)
         // while the environment goes on handling events. A post is answered in the block only.
-        auto reply = m.defer();
+        auto reply = laterReply ? laterReply : m.defer();
         std::weak_ptr<bool> alive = m_alive;
         env.Compile([this, id, reply, alive](bool ok) {
             if (alive.expired())

@@ -447,7 +447,33 @@ std::optional<int64_t> TPluginMgr::HandleMessage(const plat::Message& m) {
     if (m.lParam < INT32_MIN || m.lParam > INT32_MAX)
         return torvex::CommandIgnored;
     const auto code = static_cast<int32_t>(m.lParam);
-    return get ? handleGet(*p, code) : handleSet(*p, code, m);
+    if (get)
+        return handleGet(*p, code);
+    if (CommandWaitsForCompile(code) && CommandsMustWait && RunWhenReady && CommandsMustWait()) {
+        // The command runs after the compile; its answer waits with it. A post just waits.
+        std::shared_ptr<plat::DeferredReply> reply = m.defer();
+        plat::Message later = m;
+        later.connection = -1;
+        const int32_t id = p->PluginID();
+        std::weak_ptr<bool> alive = m_alive;
+        RunWhenReady([this, alive, later, reply, id, code] {
+            if (alive.expired())
+                return;
+            TPluginProcess* q = FindProcess(id);
+            const int64_t r = q && !m_shutDown ? handleSet(*q, code, later, reply)
+                                               : torvex::CommandIgnored;
+            // SET 18 answers through the reply when its compile ends.
+            if (reply && !(q && code == int32_t(torvex::TSetCode::Compile) &&
+                           r == torvex::CommandHandled))
+                reply->reply(r);
+        });
+        return torvex::CommandHandled; // not sent: the answer was taken over
+    }
+    return handleSet(*p, code, m);
+}
+
+bool TPluginMgr::CommandWaitsForCompile(int32_t setCode) {
+    return torvex::SetCodeMayWait(setCode);
 }
 
 void TPluginMgr::Shutdown() {

@@ -123,6 +123,14 @@ public:
     void Shutdown();
     bool IsShutDown() const { return m_shutDown; }
 
+    /// While it answers true, SET commands that change pages or their text, or start a compile
+    /// or programming, wait: their answer is given once RunWhenReady runs them (the sender keeps
+    /// waiting within its own time limit). Unset: every command runs at once.
+    std::function<bool()> CommandsMustWait;
+    std::function<void(std::function<void()>)> RunWhenReady;
+    /// True for the SET codes that wait while CommandsMustWait says so.
+    static bool CommandWaitsForCompile(int32_t setCode);
+
     /// The definition files changed (the main window reloads and rebuilds its views).
     std::function<void(TPluginMgr&)> OnPluginsChanged;
     /// The set of running processes changed (tests and views wait for it).
@@ -156,7 +164,10 @@ private:
 
     // commands (cPluginCommands.cpp)
     int64_t handleGet(TPluginProcess& p, int32_t code);
-    int64_t handleSet(TPluginProcess& p, int32_t code, const plat::Message& m);
+    /// reply: the answer of a command that waited (SET 18 answers through it when its compile
+    /// has ended); without it SET 18 defers the message's own answer.
+    int64_t handleSet(TPluginProcess& p, int32_t code, const plat::Message& m,
+                      std::shared_ptr<plat::DeferredReply> reply = nullptr);
     void storeReply(TPluginProcess& p, const torvex::TBlockWriter& w, bool lock = false);
 
     TPluginScheduler& m_scheduler;

@@ -9,6 +9,8 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "platform/VersionInfo.h"
+#include "plugins/cPluginMgr.h"
+#include "plugins/cPluginSchedulerQt.h"
 #include "programmers/cProgrammers.h"
 #include "shell/cFirstRunCopy.h"
 #include "shell/cSingleInstance.h"
@@ -131,6 +133,12 @@ int RunTorvexIDE(int argc, char** argv) {
     QApplication::setFont(uiFont);
     QToolTip::setFont(uiFont);
 
+    // The plug-in manager reads the definitions before the main window exists.
+    env.PluginScheduler = std::make_unique<TQtPluginScheduler>();
+    TPluginMgr::TOptions pluginOptions;
+    pluginOptions.CompilerFolder = [&env] { return env.Compiler->CompilerPath; };
+    env.Plugins = std::make_unique<TPluginMgr>(*env.PluginScheduler, pluginOptions);
+
     int rc;
     {
         TMainForm main(env);
@@ -138,6 +146,9 @@ int RunTorvexIDE(int argc, char** argv) {
         main.show();
         rc = app.exec();
     }
+    // Gone before the application object, whose event loop their timers belong to.
+    env.Plugins.reset();
+    env.PluginScheduler.reset();
     // The settings are written once more at program end; no window is left to say that they
     // could not be.
     TSettingsStore& store = TSettingsStore::CurrentUser();

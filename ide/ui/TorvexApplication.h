@@ -18,6 +18,8 @@ class TCompilerResults;
 class TProgrammer;
 class TSingleInstance;
 class TMainForm;
+class TPluginMgr;
+class TPluginScheduler;
 
 /// The long-lived objects of the environment, created once at start-up in a fixed order and
 /// freed at exit in the reverse order. Made complete (the settings they keep read) before the
@@ -43,6 +45,10 @@ struct TEnvironment {
     /// Every editor and environment setting; read from the settings when the environment is
     /// made (before any window), written back at exit. Never replaced: windows keep references.
     const std::unique_ptr<TEditorOptions> EditorOptions;
+    /// The plug-in manager and the event-loop timers it runs on: made with the application
+    /// object, before the main window, and closed when the main window closes.
+    std::unique_ptr<TPluginScheduler> PluginScheduler;
+    std::unique_ptr<TPluginMgr> Plugins;
     QString UIFontName;
     /// The command line's arguments after the program name.
     QStringList Arguments;

@@ -793,11 +793,13 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
         m_db.SetDevice(model.Device);
         if (OnDeviceChanged)
             OnDeviceChanged();
+        emit DeviceChanged();
     }
     if (m_db.Osc != model.Osc) {
         m_db.Osc = model.Osc;
         if (OnOscChanged)
             OnOscChanged();
+        emit OscChanged();
     }
     m_db.SourceDeclaresXtal = model.SourceDeclaresXtal;
     m_db.SourceDeclaresDevice = model.SourceDeclaresDevice;
@@ -808,6 +810,7 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
     m_clearExplorerOnParse = false;
     if (OnParseTaken)
         OnParseTaken();
+    emit ParseTaken();
 }
 
 void TExplorerLink::pageLoaded() {

@@ -197,6 +197,13 @@ public:
     /// "Sort Nodes" of the explorer title's drop-down.
     QAction* SortAction() const { return m_sortAction; }
 
+signals:
+    /// The same moments as the slots above, for any number of listeners (the plug-ins'
+    /// notifications 6, 7 and 3).
+    void DeviceChanged();
+    void OscChanged();
+    void ParseTaken();
+
 private:
     std::optional<TParseRequest> makeRequest();
     void takeResult(std::unique_ptr<TExplorer> parsed, const std::string& fileName);

@@ -1,4 +1,6 @@
 #include "ui/UnitMain.h"
+#include "plugins/cPluginMgr.h"
+#include "ui/UnitMainPlugins.h"
 
 #include "compiler/cCompiler.h"
 #include "language/SynHighlighterTORVEX.h"
@@ -192,6 +194,10 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     m_explorerTitle->tools()->insertWidget(m_explorerTitle->tools()->actions().value(0),
                                            explorerDrop);
     buildRegisterViewer();
+
+    // The plug-in manager (made before the window) gets its window, its environment and the
+    // window's notifications.
+    buildPluginHooks();
 }
 
 TMainForm::~TMainForm() {
@@ -573,6 +579,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     // A running background parse is waited for, and none starts after it.
     if (m_explorerLink)
         m_explorerLink->Close();
+    ShutdownPlugins();
     SaveToRegistry();
     // Everything the program keeps goes into the store now, while a box can still say that it
     // could not be written.
@@ -604,6 +611,10 @@ void TMainForm::onEndpointReadable() {
 }
 
 int64_t TMainForm::AppMessage(const plat::Message& m) {
+    // The plug-ins' messages go through the plug-in manager's hook first.
+    if (TPluginMgr* plugins = PluginManager())
+        if (auto handled = plugins->HandleMessage(m))
+            return *handled;
     static const uint32_t closeRequest =
         plat::RegisterWindowMessage(plat::kCloseRequestMessageName);
     // Answered at once; what could change the page being compiled waits for the end of a

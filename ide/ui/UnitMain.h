@@ -50,6 +50,10 @@ class TPageDocuments;
 struct TCompileOutcome;
 class TCompileSession;
 class TExplorerLink;
+class TPluginEnvironment;
+class TPluginMgr;
+struct TMainPluginState;
+struct TPluginImageStrips;
 class TFindDialog;
 struct TMainEditState;
 class TPrintJob;
@@ -377,6 +381,24 @@ public:
     void ShowRegister(const TExplorerSFR& sfr);
     /// Inserts the register viewer's generated lines at the caret as one undoable edit.
     void InsertSFRCode();
+    // ---- plug-ins (UnitMainPlugins.cpp) ----
+    /// The plug-in manager of the environment; nullptr in an environment without one.
+    TPluginMgr* PluginManager() const;
+    /// What plug-in commands act on (the pages, the editor, the compile session).
+    TPluginEnvironment& PluginEnvironment() const;
+    /// The plug-ins' icon strips (rebuilt whenever the definitions change).
+    const TPluginImageStrips& PluginImages() const;
+    /// Posts a notification (a code of the plug-in channel) to the running plug-ins.
+    void NotifyPlugins(int code);
+    /// Notification 8 to the plug-ins whose last fetched selection differs from the editor's.
+    void ReportSelectionToPlugins();
+    /// A page was loaded into the editor: notification 2 when another page became active, and
+    /// notification 3 after the next outline parse.
+    void PluginPageLoaded(TFileItem* page);
+    /// The first activation: the plug-ins marked for automatic start run 500 ms later.
+    void StartPluginAutoExecute();
+    /// Closes the running plug-ins (the window is closing).
+    void ShutdownPlugins();
 
 signals:
     /// A taken-over parse changed the active document's device / oscillator.
@@ -539,6 +561,10 @@ private:
     // ---- programmers (UnitMainProgram.cpp) ----
     void buildProgramCommands();
     std::unique_ptr<TMainProgramState> m_program;
+    // ---- plug-ins (UnitMainPlugins.cpp) ----
+    void buildPluginHooks();
+    void rebuildPluginImages();
+    std::unique_ptr<TMainPluginState> m_pluginState;
     // ---- editing commands (UnitMainEdit.cpp) ----
     void buildEditActions();
     void buildEditCommands();

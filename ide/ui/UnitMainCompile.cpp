@@ -538,6 +538,7 @@ void TMainForm::ShowVersionDialog() {
     m_formResults->SetVersion(QString());
     if (page->VersionEnabled)
         m_formResults->SetVersion(toQ(pageVersion(*page).Text()));
+    NotifyPlugins(12); // the version information was changed
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -420,6 +420,7 @@ void TMainForm::AppActivate() {
         m_activatedOnce = true;
         raise();
         activateWindow();
+        StartPluginAutoExecute();
     }
     if (m_closing)
         return;

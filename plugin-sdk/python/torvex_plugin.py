@@ -130,6 +130,12 @@ _KIND_POST = 1
 _KIND_SEND = 2
 _MAX_PAYLOAD = 1 << 20
 _FILE_LOCK_SECONDS = 1.0
+# SET codes answered only after a while: they wait while the environment compiles, or ask the
+# user first (save, close); they get the long time limit.
+_SET_MAY_WAIT = {SET_ACTIVATE_DOCUMENT, SET_OPEN_DOCUMENT, SET_CLEAR_DOCUMENT, SET_INSERT_HEADER,
+                 SET_INSERT_TEXT, SET_INSERT_TEXT_AT, SET_REPLACE_TEXT, SET_VERSION_ENABLED,
+                 SET_VERSION, SET_SAVE_PAGE, SET_COMPILE, SET_PROGRAM, SET_OPEN_FILE,
+                 SET_CLOSE_PAGE, SET_CLOSE_ALL}
 
 
 class PluginError(Exception):
@@ -649,8 +655,10 @@ class Connection:
     def raw_command(self, is_set, code, args=b"", timeout=None):
         """Writes the arguments at offset 0, sends the command, returns the block's bytes."""
         self._block.write(bytes(args))
+        if timeout is None:
+            timeout = self.compile_timeout if is_set and code in _SET_MAY_WAIT else self.timeout
         result = send_message(self.folder, self.manager_id, self._set if is_set else self._get,
-                              self.plugin_id, code, timeout or self.timeout, self._endpoint)
+                              self.plugin_id, code, timeout, self._endpoint)
         if result is None:
             if window_process(self.folder, self.manager_id):
                 raise PluginError(ERROR_NO_ANSWER)
@@ -860,7 +868,7 @@ class Connection:
         self._set_reader(SET_CLEAR_LINE_COLORS)
 
     def compile(self):
-        return self._set_reader(SET_COMPILE, None, self.compile_timeout).byte() != 0
+        return self._set_reader(SET_COMPILE).byte() != 0
 
     def program(self):
         self._set_reader(SET_PROGRAM)

@@ -179,6 +179,10 @@ TResult<std::string> TPluginConnection::RawCommand(bool set, int32_t code, std::
 
 TResult<std::string> TPluginConnection::command(bool set, int32_t code, const TBlockWriter& args,
                                                 int timeoutMs) {
+    // Commands that change pages wait while the environment compiles, and some ask the user
+    // first (save, close): they get the long time limit.
+    if (timeoutMs < 0 && set && SetCodeMayWait(code))
+        timeoutMs = m_compileTimeoutMs;
     return RawCommand(set, code, args.Bytes(), timeoutMs);
 }
 

@@ -13,6 +13,29 @@ std::string PluginMutexName(int32_t pluginId) {
     return "Mutex_" + std::to_string(pluginId);
 }
 
+bool SetCodeMayWait(int32_t code) {
+    switch (static_cast<TSetCode>(code)) {
+    case TSetCode::ActivateDocument:
+    case TSetCode::OpenDocument:
+    case TSetCode::ClearDocument:
+    case TSetCode::InsertHeader:
+    case TSetCode::InsertText:
+    case TSetCode::InsertTextAt:
+    case TSetCode::ReplaceText:
+    case TSetCode::VersionEnabled:
+    case TSetCode::Version:
+    case TSetCode::SavePage:
+    case TSetCode::Compile:
+    case TSetCode::Program:
+    case TSetCode::OpenFile:
+    case TSetCode::ClosePage:
+    case TSetCode::CloseAll:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- reader ----
 
 int32_t TBlockReader::Integer() {

@@ -127,9 +127,10 @@ TEST_F(Session, TheHooksCanSkipOrFailACompilationAndHearItsEnd) {
     std::vector<std::string> asked;
     std::vector<std::string> told;
     TCompileReply reply = TCompileReply::Skip;
-    session->BeforeCompile = [&](const TCompileRequest& r) {
+    session->BeforeCompile = [&](const TCompileRequest& r,
+                                 std::function<void(TCompileReply)> answer) {
         asked.push_back(r.SourceFile);
-        return reply;
+        answer(reply);
     };
     session->AfterCompile = [&](const TCompileOutcome& o) {
         // Told before the outcome goes out.
@@ -161,6 +162,26 @@ TEST_F(Session, TheHooksCanSkipOrFailACompilationAndHearItsEnd) {
     EXPECT_EQ(told, (std::vector<std::string>{
                         "Ready", "Compilation errors",
                         "Success : 1024 program words used, 45 variable bytes used"}));
+}
+
+TEST_F(Session, TheBeforeCompileHookMayAnswerLaterFromTheEventLoop) {
+    std::function<void(TCompileReply)> pending;
+    session->BeforeCompile = [&](const TCompileRequest&, std::function<void(TCompileReply)> a) {
+        pending = std::move(a);
+    };
+    setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n");
+    ASSERT_TRUE(session->Start(request));
+    ASSERT_TRUE(pending);
+    // Nothing runs while the answer is awaited; a second start is refused meanwhile.
+    QTest::qWait(100);
+    EXPECT_TRUE(session->Running());
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_FALSE(frontEndRan());
+    EXPECT_FALSE(session->Start(request));
+    pending(TCompileReply::Run);
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(outcomes[0].Result);
+    EXPECT_TRUE(frontEndRan());
 }
 
 TEST_F(Session, AFailureSharesItsResultsWithTheIncludeFiles) {

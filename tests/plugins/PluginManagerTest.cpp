@@ -536,3 +536,32 @@ TEST_F(PluginManager, ACompileCommandIsAnsweredWhenTheCompileEnds) {
     ASSERT_TRUE(waitLog(host, log, "done")) << slurp(log);
     EXPECT_TRUE(logHas(log, "set-compile=0"));
 }
+
+TEST_F(PluginManager, CommandsThatChangePagesWaitForARunningCompileAndAreAnsweredAfterIt) {
+    TempDir tmp;
+    std::string log = tmp.file("wait.log");
+    TManagerHost host;
+    bool compiling = true;
+    std::vector<std::function<void()>> waiting;
+    host.Mgr->CommandsMustWait = [&] { return compiling; };
+    host.Mgr->RunWhenReady = [&](std::function<void()> f) { waiting.push_back(std::move(f)); };
+    writeDefinition("w.znp", testPluginDefinition("Wait.x", log, "roundtrip"));
+    host.Mgr->Reload();
+    ASSERT_TRUE(host.Mgr->Execute(*host.Mgr->FindByCaption("Wait.x"), false));
+    // Everything up to the first command that changes a page is answered at once.
+    ASSERT_TRUE(host.RunUntil([&] { return !waiting.empty(); }));
+    EXPECT_TRUE(logHas(log, "busy=0"));
+    EXPECT_FALSE(logHas(log, "set-activate=1"));
+    EXPECT_TRUE(host.Env.Log.empty());
+    host.Scheduler.RunFor(300);
+    EXPECT_EQ(waiting.size(), 1u); // the plug-in waits for its answer
+    // The compile ends: waiting commands run in order, later ones at once.
+    compiling = false;
+    auto run = std::move(waiting);
+    waiting.clear();
+    for (auto& f : run)
+        f();
+    ASSERT_TRUE(host.RunUntil([&] { return logHas(log, "done"); })) << slurp(log);
+    EXPECT_EQ(logLines(log), roundtripLog());
+    EXPECT_EQ(host.Env.Log, roundtripActions());
+}

@@ -124,7 +124,9 @@ public:
     TStatus Reload();
     int32_t PluginID() const { return m_startup.PluginID; }
 
-    /// Time limit of every command (default 10 s); Compile() waits up to CompileTimeoutMs.
+    /// Time limit of every command (default 10 s). The SET commands that may be answered only
+    /// after a while (SetCodeMayWait: they wait for a running compilation, or ask the user)
+    /// wait up to the compile time limit (default 10 minutes).
     void SetTimeout(int ms) { m_timeoutMs = ms; }
     void SetCompileTimeout(int ms) { m_compileTimeoutMs = ms; }
 

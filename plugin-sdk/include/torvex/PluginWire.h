@@ -129,6 +129,11 @@ enum class TNotifyCode : int32_t {
     ProgrammerStarting = 257,
 };
 
+/// SET codes the environment may answer only after a while: those that change pages or their
+/// text, or start a compilation or programming, wait while a compilation runs, and some ask the
+/// user first (saving, closing).
+bool SetCodeMayWait(int32_t code);
+
 /// The folder kinds of GET 0x8100.
 enum class TFolderKind : int32_t {
     App = 0,
