@@ -11,6 +11,10 @@
 //   test_plugin <startup-file> <log> forge <id>     sends commands under another plug-in's id
 //   test_plugin <startup-file> <log> ping           one GET 0x8000
 //   test_plugin - <log> directory                   connects through the directory block
+//   test_plugin <startup-file> <log> window <folder>
+//                                                   every GET and SET against a real window,
+//                                                   each change read back; <folder> holds
+//                                                   other.bas; then listens until closed
 
 #include "torvex/PluginSDK.h"
 
@@ -154,6 +158,136 @@ void roundtrip(TPluginConnection& c) {
     logLine("done");
 }
 
+/// Lines of a document's values that the window test compares.
+std::string infoLine(TPluginConnection& c, const std::string& path) {
+    auto info = c.DocumentInfo(path);
+    if (!info.ok())
+        return err(info.error());
+    if (!info.value())
+        return "none";
+    const TDocumentInfo& d = *info.value();
+    return d.Name + "|" + d.Device + "|" + std::to_string(d.Modified) + "|" +
+           std::to_string(d.CoreWidth.value_or(-1)) + "|" + std::to_string(d.Osc) + "|" +
+           std::to_string(d.VersionEnabled) + "|" + std::to_string(d.VersionMajor) + "." +
+           std::to_string(d.VersionMinor) + "." + std::to_string(d.VersionRelease) + "." +
+           std::to_string(d.VersionBuild) + "|" + std::to_string(d.TextLength);
+}
+
+std::string showCaret(TPluginConnection& c) {
+    auto p = c.Caret();
+    return p.ok() ? std::to_string(p.value().Column) + "," + std::to_string(p.value().Line)
+                  : err(p.error());
+}
+
+/// Every command against the environment's real window; what a command changed is read back
+/// with the GET codes at once.
+void window(TPluginConnection& c, const std::string& folder) {
+    c.SetNotificationHandler([&](const TNotification& n) {
+        logLine("notify " + std::to_string(static_cast<int>(n.Code)) +
+                (n.Synchronous ? " sync" : ""));
+    });
+    logLine("register=" + show(c.RegisterWindow()));
+    logLine("ping=" + show(c.Ping()));
+    logLine("redirect=" + show(c.StartedAsRedirect()));
+    logLine("compiler=" + show(c.CompilerFolder()));
+    const std::string active = c.ActiveDocument().value();
+    logLine("active=" + active);
+    logLine("info=" + infoLine(c, active));
+    logLine("info-missing=" + infoLine(c, folder + "/none.bas"));
+    logLine("pagecount=" + show(c.PageCount()));
+    logLine("page0=" + show(c.PagePath(0)));
+    logLine("page1=" + show(c.PagePath(1)));
+    logLine("includecount=" + show(c.IncludeCount(active)));
+    logLine("include0=" + show(c.IncludeFile(active, 0)));
+    logLine("text=" + show(c.ActiveText()));
+    auto rtf = c.ActiveRtf();
+    logLine("rtf=" + std::string(rtf.ok() && rtf.value().rfind("{\\rtf", 0) == 0 &&
+                                         rtf.value().find("first") != std::string::npos
+                                     ? "rtf"
+                                     : "?"));
+    logLine("device=" + show(c.ActiveDevice()));
+    logLine("programmer=" + show(c.CurrentProgrammer()));
+    logLine("choices=" + show(c.ProgrammerChoiceCount()));
+    logLine("choice0=" + show(c.ProgrammerChoice(0)));
+    auto prog = c.ProgrammerInfo(c.ProgrammerChoice(0).value().value_or(""));
+    logLine("programmer-info=" + (prog.ok() && prog.value()
+                                      ? prog.value()->Filename + "|" + prog.value()->Arguments
+                                      : std::string("none")));
+    logLine("redirect-on=" + show(c.PluginRedirect()));
+    logLine("redirect-name=" + show(c.PluginRedirectName()));
+    logLine("folder1=" + show(c.Folder(1)));
+    logLine("busy=" + show(c.EnvironmentBusy()));
+
+    logLine("set-select=" + show(c.Select(2, 5)));
+    logLine("selection=" + show(c.SelectedText()));
+    logLine("set-caret=" + show(c.MoveCaret(3, 2)));
+    logLine("caret=" + showCaret(c));
+    logLine("set-insert-at=" + show(c.InsertTextAt("AT", 1, 3)));
+    logLine("text=" + show(c.ActiveText()));
+    logLine("caret=" + showCaret(c));
+    logLine("set-insert=" + show(c.InsertText("IN")));
+    logLine("text=" + show(c.ActiveText()));
+    logLine("set-replace=" + show(c.ReplaceText("alpha\r\nbeta\r\ngamma\r\n", false)));
+    logLine("text=" + show(c.ActiveText()));
+    logLine("info=" + infoLine(c, active));
+    logLine("set-header=" + show(c.InsertHeader()));
+    auto headed = c.ActiveText();
+    logLine("header=" +
+            std::string(headed.ok() && headed.value().rfind("'", 0) == 0 &&
+                                headed.value().find("alpha\r\nbeta") != std::string::npos
+                            ? "comment-then-text"
+                            : "?"));
+    logLine("set-replace=" + show(c.ReplaceText("alpha\r\nbeta\r\ngamma\r\n", false)));
+    logLine("set-top=" + show(c.SetTopLine(1)));
+    logLine("top=" + std::to_string(c.VisibleLines().value().TopLine));
+    logLine("set-version-enabled=" + show(c.SetVersionEnabled(active, true)));
+    logLine("set-version=" + show(c.SetVersion(active, 1, 2, 3, 4)));
+    logLine("info=" + infoLine(c, active));
+    logLine("set-color=" + show(c.AddLineColor(1, 0x00FF0000, 0x000000FF)));
+    logLine("set-uncolor=" + show(c.RemoveLineColor(1)));
+    logLine("set-clear-colors=" + show(c.ClearLineColors()));
+    logLine("set-color=" + show(c.AddLineColor(2, 0x0000FF00, 0x00000000)));
+    logLine("set-save=" + show(c.SavePage(active)));
+    logLine("info=" + infoLine(c, active));
+    logLine("set-compile=" + show(c.Compile()));
+    {
+        TBusyGuard guard(c);
+        logLine("guard=" + std::to_string(guard.Held()));
+        logLine("busy-inside=" + show(c.EnvironmentBusy()));
+    }
+    logLine("busy-after=" + show(c.EnvironmentBusy()));
+    logLine("reload-prompt-a=" + show(c.SetReloadPrompt(true)));
+    logLine("reload-prompt-b=" + show(c.SetReloadPrompt(false)));
+    const std::string other = folder + "/other.bas";
+    logLine("set-openfile=" + show(c.OpenFile(other)));
+    logLine("active=" + show(c.ActiveDocument()));
+    logLine("pagecount=" + show(c.PageCount()));
+    logLine("set-openfile-again=" + show(c.OpenFile(other)));
+    logLine("set-openfile-missing=" + show(c.OpenFile(folder + "/missing.bas")));
+    logLine("set-activate=" + show(c.ActivateDocument(active)));
+    logLine("active=" + show(c.ActiveDocument()));
+    logLine("set-activate-missing=" + show(c.ActivateDocument(folder + "/none.bas")));
+    logLine("set-close=" + show(c.ClosePage(other)));
+    logLine("pagecount=" + show(c.PageCount()));
+    logLine("set-open=" + show(c.OpenDocument(folder + "/fresh")));
+    logLine("active=" + show(c.ActiveDocument()));
+    logLine("set-clear=" + show(c.ClearDocument()));
+    logLine("text=" + show(c.ActiveText()));
+    logLine("set-closeall=" + show(c.CloseAll(folder + "/last")));
+    logLine("pagecount=" + show(c.PageCount()));
+    logLine("active=" + show(c.ActiveDocument()));
+    logLine("set-select-programmer=" + show(c.SelectProgrammer("No Such Programmer")));
+    logLine("set-update=" + show(c.UpdateCheck("1.2.3", true)));
+    logLine("set-compile-answer=" + show(c.AnswerCompile(false)));
+    logLine("set-take=" + show(c.TakeOverProgramming()));
+    logLine("refresh=" + show(c.Refresh()));
+    logLine("done");
+    auto manager = static_cast<plat::WindowHandle>(c.Startup().ManagerID);
+    while (!c.CloseRequested() && plat::IsWindow(manager))
+        c.WaitForMessages(200);
+    logLine(c.CloseRequested() ? "closed" : "manager-gone");
+}
+
 int listen(TPluginConnection& c, int argc, char** argv) {
     bool reg = true;
     std::string answer;
@@ -217,6 +351,8 @@ int main(int argc, char** argv) {
 
     if (scenario == "roundtrip") {
         roundtrip(c);
+    } else if (scenario == "window" && argc > 4) {
+        window(c, argv[4]);
     } else if (scenario == "listen") {
         return listen(c, argc, argv);
     } else if (scenario == "ping") {
