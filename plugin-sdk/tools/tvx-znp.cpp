@@ -6,7 +6,8 @@
 // Names: Caption, SubMenu, Shortcut, Target, Parameters (texts); InstanceMode, ExtraNumber
 // (integers); SeparatorBefore, SeparatorAfter, NeedsAsm, NeedsHex, NeedsSelection,
 // SubMenuSeparatorBefore, SubMenuSeparatorAfter, ProgrammerPlugin, AutoExecute, ShowInMenu,
-// ShowOnToolbar (0 or 1). Values not given keep their defaults.
+// ShowOnToolbar (0 or 1). Values not given keep those of the file when it is a readable
+// definition (so one value can be changed), else their defaults.
 
 #include "plugins/cPlugin.h"
 
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usage();
     TPluginDefinition d;
+    if (auto old = plat::readFile(argv[1])) {
+        TPluginDefinition read;
+        if (ParseZnp(*old, read) == TZnpRead::Ok)
+            d = read;
+    }
     const std::map<std::string, std::string*> texts = {
         {"caption", &d.Caption}, {"submenu", &d.SubMenu},       {"shortcut", &d.Shortcut},
         {"target", &d.Target},   {"parameters", &d.Parameters},
