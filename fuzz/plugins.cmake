@@ -1,2 +1,3 @@
 torvex_add_fuzzer(fuzz_znp SOURCES FuzzZnp.cpp LIBS torvex_plugins)
 torvex_add_fuzzer(fuzz_plugin_block SOURCES FuzzPluginBlock.cpp LIBS torvex_plugin_sdk)
+torvex_add_fuzzer(fuzz_message_frame SOURCES FuzzMessageFrame.cpp LIBS torvex_platform)
