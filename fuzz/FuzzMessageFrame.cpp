@@ -3,8 +3,8 @@
 // the documented limit, or none; the endpoint reads nothing past what was written and stays
 // usable.
 
-#include "Folders.h"
-#include "MessageLayer.h"
+#include "platform/Folders.h"
+#include "platform/MessageLayer.h"
 
 #include <cstdint>
 #include <cstring>

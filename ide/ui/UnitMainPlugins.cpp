@@ -16,6 +16,7 @@
 #include "shell/cFileHeader.h"
 #include "shell/cFileItem.h"
 #include "shell/cPageList.h"
+#include "shell/cPageRules.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitExplorer.h"
 #include "ui/UnitMain.h"
@@ -346,7 +347,7 @@ public:
         e->setFirstVisibleLine(top);
         const std::string& name = page->FileName;
         if (save && plat::fileExists(name) && !plat::isReadOnlyFile(name) &&
-            plat::toLowerAscii(name).find("a:") == std::string::npos)
+            !IsOnRemovableDrive(name))
             m_main.DoFileSave(page);
         textSetByPlugin();
     }
@@ -436,7 +437,7 @@ public:
             m_main.Pages().ActivateByName(name);
             return false;
         }
-        if (plat::toLowerAscii(name).find("a:") != std::string::npos || !plat::fileExists(name))
+        if (IsOnRemovableDrive(name) || !plat::fileExists(name))
             return false;
         if (!m_main.Pages().Open(name))
             return false;

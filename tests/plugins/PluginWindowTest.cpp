@@ -14,17 +14,17 @@
 
 #include "CompilerTestSupport.h"
 #include "QtTestSupport.h"
-#include "SettingsStore.h"
-#include "TorvexApplication.h"
-#include "UnitExplorer.h"
-#include "UnitMain.h"
-#include "cCompiler.h"
-#include "cDialogs.h"
-#include "cEditor.h"
-#include "cEditorOptions.h"
-#include "cExplorer.h"
-#include "cFileItem.h"
-#include "cPageList.h"
+#include "compiler/cCompiler.h"
+#include "explorer/cExplorer.h"
+#include "options/cEditorOptions.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "shell/cPageList.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
+#include "ui/cDialogs.h"
+#include "ui/cEditor.h"
 
 #include <QApplication>
 #include <QTest>
@@ -157,6 +157,8 @@ TEST_F(PluginWindow, EveryCommandActsOnTheRealWindowAndReadsBackWhatItChanged) {
     has("ping=1");
     has("redirect=0");
     has("compiler=" + compilerFolder);
+    has("app=" + GetAppFolder());
+    has("plugin=" + GetPluginFolder());
     has("active=" + prog);
     // A new window has an untitled page; pages have version information unless switched off.
     has("info=Prog|16F877|0|14|20|1|0.0.0.0|" + std::to_string(kSource.size() + 1));

@@ -190,6 +190,8 @@ void window(TPluginConnection& c, const std::string& folder) {
     logLine("ping=" + show(c.Ping()));
     logLine("redirect=" + show(c.StartedAsRedirect()));
     logLine("compiler=" + show(c.CompilerFolder()));
+    logLine("app=" + show(c.AppFolder()));
+    logLine("plugin=" + show(c.PluginFolder()));
     const std::string active = c.ActiveDocument().value();
     logLine("active=" + active);
     logLine("info=" + infoLine(c, active));

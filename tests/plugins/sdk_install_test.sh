@@ -21,3 +21,10 @@ c++ -o "$work/use" "$work/use.cpp" $(pkg-config --cflags --libs torvex-plugin-sd
 "$work/use" "$work/missing.ini"
 test -f "$(find "$work/sdk" -name torvex_plugin.py)"
 test -x "$work/sdk/bin/tvx-znp"
+# The installed tvx-znp writes a definition and changes one value of it, keeping the others.
+"$work/sdk/bin/tvx-znp" "$work/t.znp" "Caption=Tool" 'Target=$PLUGIN/Tool/tool' InstanceMode=1
+"$work/sdk/bin/tvx-znp" "$work/t.znp" AutoExecute=1
+shown="$("$work/sdk/bin/tvx-znp" --show "$work/t.znp")"
+for line in "Caption=Tool" 'Target=$PLUGIN/Tool/tool' "InstanceMode=1" "AutoExecute=1"; do
+    printf '%s\n' "$shown" | grep -qxF "$line" || { echo "missing: $line"; exit 1; }
+done
