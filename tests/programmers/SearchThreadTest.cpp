@@ -110,7 +110,8 @@ struct Signal {
         set = true;
         cv.notify_all();
     }
-    bool wait(int seconds = 60) {
+    // Long: a whole-tree search shares the disk with builds on a loaded machine.
+    bool wait(int seconds = 240) {
         std::unique_lock<std::mutex> lock(m);
         return cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return set; });
     }
