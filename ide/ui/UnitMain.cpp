@@ -141,6 +141,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setWindowIcon(TorvexIcon("compile"));
     setAcceptDrops(true);
     buildActions();
+    buildHelp();
     buildPageActions();
     buildEditActions();
     buildMenus();
@@ -201,6 +202,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
 }
 
 TMainForm::~TMainForm() {
+    releaseHelp();
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }
@@ -280,6 +282,7 @@ void TMainForm::buildMenus() {
     m_menuToolbars = m_menuView->addMenu("&Toolbars");
     m_menuToolbars->setObjectName("MenuToolbars");
 
+    m_menuHelp->addAction(Action("HelpTopics"));
     m_menuDocuments = m_menuHelp->addMenu("Documents");
     m_menuDocuments->setObjectName("MenuDocuments");
     m_menuHelp->addAction(Action("HelpOnlineForum"));

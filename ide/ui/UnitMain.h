@@ -39,6 +39,7 @@ class TFormAbout;
 class TFormHint;
 class TFormResults;
 class TFormSFR;
+class TFormHelp;
 class TExplorerSFR;
 struct TBuildVersion;
 struct TMainCompileState;
@@ -400,6 +401,12 @@ public:
     /// Closes the running plug-ins (the window is closing).
     void ShutdownPlugins();
 
+    // ---- help (UnitMainHelp.cpp) ----
+    /// The help window, made on first use.
+    TFormHelp* FormHelp();
+    /// "&Help Topics...": the help's contents.
+    void HelpTopicsClick();
+
 signals:
     /// A taken-over parse changed the active document's device / oscillator.
     void DeviceChanged();
@@ -596,6 +603,10 @@ private:
     // ---- register viewer (UnitMainSFR.cpp) ----
     void buildRegisterViewer();
     TFormSFR* m_formSFR = nullptr;
+    // ---- help (UnitMainHelp.cpp) ----
+    void buildHelp();
+    void releaseHelp();
+    TFormHelp* m_formHelp = nullptr;
 };
 
 /// The one main window while it exists (null before and after).

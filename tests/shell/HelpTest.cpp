@@ -6,9 +6,11 @@
 
 TEST(Help, EveryTopicTheProgramOpensIsInstalled) {
     const std::string help = testing_support::binDir() + "/help";
-    for (const char* topic : {"index.htm", "ide_FilePermission.htm", "ide_TabGeneral.htm",
-                              "ide_TabHighlighter.htm", "ide_TabHeader.htm",
-                              "ide_TabOnlineUpdate.htm", "ide_PrintPreview.htm"})
+    for (const char* topic :
+         {"index.htm", "ide_FilePermission.htm", "ide_TabGeneral.htm", "ide_TabHighlighter.htm",
+          "ide_TabHeader.htm", "ide_TabOnlineUpdate.htm", "ide_PrintPreview.htm",
+          "ide_FilePermissionPlugin.htm", "ide_OptionsCompileAndProgram.htm",
+          "ide_PluginToolbar.htm", "lang_index.htm"})
         EXPECT_TRUE(plat::fileExists(HelpTopicPath(help, topic))) << topic;
 }
 

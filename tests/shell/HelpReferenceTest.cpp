@@ -1,0 +1,117 @@
+// The shipped help against the shipped keyword database: every keyword opens a reference page
+// that exists, every reference page explains at least one keyword, and no link of any help page
+// leads nowhere.
+#include "FileUtil.h"
+#include "TestSupport.h"
+#include "cSymDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <set>
+
+namespace {
+
+std::string helpFolder() {
+    return testing_support::binDir() + "/help";
+}
+
+std::map<std::string, std::string> helpPages() {
+    std::map<std::string, std::string> pages;
+    for (const plat::DirEntry& e : plat::listDir(helpFolder()))
+        if (!e.isDir && plat::extractFileExt(e.name) == ".htm")
+            pages[e.name] = plat::readFile(helpFolder() + "/" + e.name).value_or("");
+    return pages;
+}
+
+// The spellings of every KEY of a database text.
+std::vector<std::string> keySpellings(const std::string& text) {
+    std::vector<std::string> words;
+    const std::regex key(R"(^\s*KEY\s*\((.*)\)\s*$)");
+    const std::regex quoted("\"([^\"]*)\"");
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, key)) {
+            const std::string list = m[1];
+            for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+                 it != std::sregex_iterator(); ++it)
+                words.push_back((*it)[1]);
+        }
+        pos = end + 1;
+    }
+    return words;
+}
+
+} // namespace
+
+TEST(HelpReference, EveryKeywordOfTheShippedDatabaseOpensAPageThatExists) {
+    const std::string path = testing_support::binDir() + "/database.znd";
+    TSymDatabase db;
+    ASSERT_TRUE(db.LoadFile(path)) << (db.LastErrors().empty() ? "" : db.LastErrors()[0]);
+    const std::vector<std::string> words = keySpellings(plat::readFile(path).value_or(""));
+    ASSERT_GT(words.size(), 500u); // the whole database, not a stray fragment of it
+    const auto pages = helpPages();
+    std::set<std::string> opened;
+    for (const std::string& w : words) {
+        const TSymData* d = db.FindSymbol(w);
+        ASSERT_TRUE(d && d->Item) << w;
+        EXPECT_EQ(d->Item->HelpFile, "TorvexIDE.qhc") << w;
+        EXPECT_TRUE(pages.count(d->Item->HelpTopic)) << w << " -> " << d->Item->HelpTopic;
+        opened.insert(d->Item->HelpTopic);
+    }
+    // A reference page no keyword opens would be a page that names no keyword.
+    for (const auto& [name, text] : pages) {
+        const bool reference =
+            name.rfind("lang_", 0) == 0 && name != "lang_index.htm" && name != "lang_keywords.htm";
+        if (reference) {
+            EXPECT_TRUE(opened.count(name)) << name << " explains no keyword of the database";
+        }
+    }
+}
+
+TEST(HelpReference, EveryLinkOfTheHelpLeadsToAPageAndAnchorThatExist) {
+    const auto pages = helpPages();
+    ASSERT_TRUE(pages.count("index.htm"));
+    ASSERT_TRUE(pages.count("lang_index.htm"));
+    const std::regex href(R"re(href="([^"]*)")re");
+    const std::regex anchor(R"re((?:name|id)="([^"]*)")re");
+    std::map<std::string, std::set<std::string>> anchors;
+    for (const auto& [name, text] : pages)
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), anchor);
+             it != std::sregex_iterator(); ++it)
+            anchors[name].insert((*it)[1]);
+    std::set<std::string> reached{"index.htm"};
+    for (const auto& [name, text] : pages) {
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), href);
+             it != std::sregex_iterator(); ++it) {
+            std::string link = (*it)[1];
+            if (link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0)
+                continue;
+            std::string fragment;
+            if (size_t hash = link.find('#'); hash != std::string::npos) {
+                fragment = link.substr(hash + 1);
+                link = link.substr(0, hash);
+            }
+            if (link.empty())
+                link = name;
+            EXPECT_EQ(link.find('/'), std::string::npos) << name << ": " << link;
+            ASSERT_TRUE(pages.count(link)) << name << " links to the missing page " << link;
+            if (!fragment.empty()) {
+                EXPECT_TRUE(anchors[link].count(fragment))
+                    << name << ": " << link << "#" << fragment;
+            }
+            reached.insert(link);
+        }
+    }
+    // Every page can be found from the contents, not only by a keyword.
+    for (const auto& [name, text] : pages)
+        EXPECT_TRUE(reached.count(name)) << name << " is linked from no page";
+}
