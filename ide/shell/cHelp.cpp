@@ -39,7 +39,7 @@ void SetHelpViewer(THelpViewer v) {
 
 bool ShowHelpFile(const std::string& helpFile) {
     if (viewer())
-        return viewer()("", "");
+        return viewer()(helpFile, "", "");
     std::string index = plat::ResolvePathCase(plat::joinPath(helpFile, "index.htm"));
     if (!plat::fileExists(index))
         return false;
@@ -50,7 +50,7 @@ bool ShowHelpTopic(const std::string& helpFile, const std::string& window,
                    const std::string& topic) {
     if (viewer()) {
         const std::string name = HelpTopicName(topic);
-        return name.empty() ? viewer()(window, "") : viewer()(window, name);
+        return viewer()(helpFile, window, name);
     }
     std::string path = HelpTopicPath(helpFile, topic);
     if (path.empty() || !plat::fileExists(path))

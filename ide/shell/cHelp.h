@@ -16,9 +16,11 @@ std::string HelpTopicPath(const std::string& helpFile, const std::string& topic)
 /// The page name a topic stands for (its folder part dropped); empty when there is none.
 std::string HelpTopicName(const std::string& topic);
 
-/// Shows a topic page of the environment's help ("" for the contents) in the window of that
-/// name; false when the page cannot be shown.
-using THelpViewer = std::function<bool(const std::string& window, const std::string& topic)>;
+/// Shows a topic page ("" for the contents) of a help file in the window of that name; false
+/// when the page cannot be shown. The help file is HelpFileName() for the environment's help,
+/// or the path of another compiled help file (".qch", a library's help).
+using THelpViewer = std::function<bool(const std::string& helpFile, const std::string& window,
+                                       const std::string& topic)>;
 /// Installs the viewer every help call goes to; an empty one goes back to the browser.
 void SetHelpViewer(THelpViewer viewer);
 

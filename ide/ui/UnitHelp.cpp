@@ -68,7 +68,7 @@ TFormHelp::TFormHelp(const std::string& helpFolder, const std::string& userFolde
     QDir().mkpath(QString::fromStdString(userFolder));
     const QString collection = QString::fromStdString(userFolder) + "/" + kUserCollection;
     m_engine = std::make_unique<QHelpEngine>(collection);
-    m_engine->setUsesFilterEngine(true);
+    m_engine->setReadOnly(false);
     bool reindex = false;
     if (m_engine->setupData() && QFileInfo::exists(shipped)) {
         const QString registered = m_engine->documentationFileName(kNamespace);
@@ -84,6 +84,10 @@ TFormHelp::TFormHelp(const std::string& helpFolder, const std::string& userFolde
             m_available = true;
         }
     }
+    // Registering leaves the engine's view of its documentation stale until it is set up
+    // again; a search engine made before that searches nothing.
+    if (reindex)
+        m_engine->setupData();
     buildUi();
     if (m_available && reindex)
         m_engine->searchEngine()->reindexDocumentation();
@@ -158,6 +162,11 @@ void TFormHelp::buildUi() {
     m_tabs->addTab(searchPage, "Search");
     connect(query, &QHelpSearchQueryWidget::search, this,
             [this, query] { Search(query->searchInput()); });
+    // A search of a half-built index would miss pages; the index is built on a worker thread.
+    connect(search, &QHelpSearchEngine::indexingStarted, query,
+            [query] { query->setEnabled(false); });
+    connect(search, &QHelpSearchEngine::indexingFinished, query,
+            [query] { query->setEnabled(true); });
     connect(results, &QHelpSearchResultWidget::requestShowLink, this,
             [this](const QUrl& u) { linkClicked(u); });
 
@@ -200,30 +209,62 @@ QString TFormHelp::CurrentTopic() const {
 }
 
 bool TFormHelp::ShowTopic(const std::string& topic) {
+    return showPage(kNamespace, topic);
+}
+
+bool TFormHelp::showPage(const QString& nameSpace, const std::string& topic) {
     if (!m_available)
         return false;
-    QUrl url = TopicUrl(topic);
-    // Topic names come from keyword databases and callers in any letter case; the help's
-    // file names are matched case-insensitively, as on the systems they were first written for.
-    bool found = !m_engine->findFile(url).isEmpty();
-    if (!found) {
-        const QString wanted = url.fileName();
-        for (const QUrl& f : m_engine->files(kNamespace, QString(), "htm")) {
+    // Topic names come from keyword databases and callers in any letter case; the help's file
+    // names are matched case-insensitively, as on the systems they were first written for.
+    const QString wanted = QString::fromStdString(topic.empty() ? "index.htm" : topic);
+    QUrl url;
+    for (const QString& ext : {QString("htm"), QString("html")}) {
+        for (const QUrl& f : m_engine->files(nameSpace, QString(), ext)) {
             if (f.fileName().compare(wanted, Qt::CaseInsensitive) == 0) {
                 url = f;
-                found = true;
                 break;
             }
         }
+        if (!url.isEmpty())
+            break;
     }
-    if (!found)
-        url = TopicUrl("");
-    m_browser->setSource(url);
+    const bool found = !url.isEmpty();
+    m_browser->setSource(found ? url : TopicUrl(""));
     return found;
 }
 
+QString TFormHelp::registerHelpFile(const QString& path) {
+    const QString nameSpace = QHelpEngineCore::namespaceName(path);
+    if (nameSpace.isEmpty())
+        return {};
+    const QString registered = m_engine->documentationFileName(nameSpace);
+    if (QFileInfo(registered).canonicalFilePath() == QFileInfo(path).canonicalFilePath())
+        return nameSpace;
+    if (!registered.isEmpty())
+        m_engine->unregisterDocumentation(nameSpace);
+    if (!m_engine->registerDocumentation(QFileInfo(path).canonicalFilePath()))
+        return {};
+    m_engine->setupData();
+    m_engine->searchEngine()->scheduleIndexDocumentation();
+    return nameSpace;
+}
+
 bool TFormHelp::OpenTopic(const std::string& topic) {
-    const bool shown = ShowTopic(topic);
+    return OpenTopic(std::string(), topic);
+}
+
+bool TFormHelp::OpenTopic(const std::string& helpFile, const std::string& topic) {
+    bool shown = false;
+    const QString file = QString::fromStdString(helpFile);
+    const QFileInfo info(file);
+    if (m_available && info.suffix().compare("qch", Qt::CaseInsensitive) == 0 && info.isFile() &&
+        QHelpEngineCore::namespaceName(file) != kNamespace) {
+        const QString nameSpace = registerHelpFile(file);
+        shown = !nameSpace.isEmpty() && showPage(nameSpace, topic);
+    } else {
+        shown = ShowTopic(topic);
+    }
     show();
     if (isMinimized())
         showNormal();

@@ -39,6 +39,10 @@ public:
     bool ShowTopic(const std::string& topic);
     /// Shows the window in front with the page.
     bool OpenTopic(const std::string& topic);
+    /// Shows the window in front with a page of a help file: a compiled help file (".qch")
+    /// other than the environment's own is added to the help first; for any other file the page
+    /// is one of the environment's help.
+    bool OpenTopic(const std::string& helpFile, const std::string& topic);
 
     /// The address of a page of the help.
     static QUrl TopicUrl(const std::string& topic);
@@ -57,6 +61,8 @@ private:
     void linkClicked(const QUrl& url);
     void selectInContents(const QUrl& url);
     void updateNavigation();
+    bool showPage(const QString& nameSpace, const std::string& topic);
+    QString registerHelpFile(const QString& path);
 
     std::unique_ptr<QHelpEngine> m_engine;
     bool m_available = false;

@@ -1,6 +1,8 @@
 #include "ui/UnitHint.h"
 
 #include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/TextUtil.h"
 #include "shell/cHelp.h"
@@ -52,6 +54,45 @@ bool isWebAddress(std::string_view s) {
             return true;
     return plat::istartsWith(s, "mailto:") && s.size() > 7;
 }
+
+// The help file a keyword or link names, on this help system: a compiled help file (".qch")
+// that exists in the folder is shown in the help window; every other name (the environment's
+// own help, under whatever name a database gives it) means the environment's help.
+std::string helpFileIn(const std::string& folder, const std::string& file) {
+    const std::string name = plat::extractFileName(plat::trim(file));
+    if (!folder.empty() && !name.empty() && plat::iequals(plat::extractFileExt(name), ".qch")) {
+        const std::string path = plat::ResolvePathCase(plat::joinPath(folder, name));
+        if (plat::fileExists(path))
+            return path;
+    }
+    return HelpFileName();
+}
+
+// The drop shadow's window: the hint's rounded shape in a dark grey, never taking the mouse or
+// the focus.
+class THintShadow : public QWidget {
+public:
+    explicit THintShadow(QWidget* parent)
+        : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                              Qt::WindowTransparentForInput) {
+        setObjectName("FormHintShadow");
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), kShadowColour);
+    }
+
+private:
+    static inline const QColor kShadowColour{96, 96, 96};
+};
+
+// How dark the shadow is at full strength, where windows can be translucent.
+constexpr double kShadowStrength = 0.35;
 
 } // namespace
 
@@ -109,6 +150,8 @@ TFormHint::TFormHint(TSymDatabase& db, QWidget* parent)
     m_html->setStyleSheet("QTextBrowser { background: transparent; }");
     connect(m_html, &QTextBrowser::anchorClicked, this,
             [this](const QUrl& url) { OpenLink(url.toString()); });
+
+    m_shadow = new THintShadow(this);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(kFadeIntervalMs);
@@ -177,7 +220,7 @@ void TFormHint::ShowHint() {
     Alpha = 0;
     FadingIn = true;
     if (TranslucencyAvailable()) {
-        setWindowOpacity(0.0);
+        applyAlpha();
         show();
         m_timer->start();
     } else {
@@ -205,9 +248,10 @@ bool TFormHint::OpenHelpOf(const QString& keyword) {
     const TSymDatabaseItem* item = m_db.FindItem(keyword.toStdString());
     if (!item || plat::trimView(item->HelpFile).empty())
         return false;
-    // Every help topic is a page of the program's help folder, whichever database named it.
+    // The topic of the help file beside the database that named it (Folder + HelpFile).
     if (!plat::trimView(item->HelpTopic).empty())
-        return ShowHelpTopic(HelpFileName(), "WindowContext", plat::trim(item->HelpTopic));
+        return ShowHelpTopic(helpFileIn(item->Folder, item->HelpFile), "WindowContext",
+                             plat::trim(item->HelpTopic));
     const std::string file = plat::trim(item->HelpFile);
     if (isWebAddress(file))
         return plat::openWithSystem(file);
@@ -233,7 +277,7 @@ bool TFormHint::OpenLink(const QString& link) {
     bool opened = false;
     switch (l.LinkKind) {
     case THintLink::Kind::HelpTopic:
-        opened = ShowHelpTopic(HelpFileName(), "WindowContext", l.Topic);
+        opened = ShowHelpTopic(helpFileIn(GetAppFolder(), l.File), "WindowContext", l.Topic);
         break;
     case THintLink::Kind::Web:
         opened = plat::openWithSystem(l.Target);
@@ -257,7 +301,40 @@ void TFormHint::tick() {
             hide();
         }
     }
+    applyAlpha();
+}
+
+void TFormHint::applyAlpha() {
     setWindowOpacity(Alpha / 255.0);
+    m_shadow->setWindowOpacity(kShadowStrength * Alpha / 255.0);
+}
+
+void TFormHint::followWithShadow() {
+    m_shadow->setGeometry(
+        QRect(geometry().topLeft() + QPoint(kShadowOffset, kShadowOffset), size()));
+    m_shadow->setMask(mask());
+}
+
+void TFormHint::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    followWithShadow();
+}
+
+void TFormHint::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    followWithShadow();
+}
+
+void TFormHint::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    followWithShadow();
+    m_shadow->show();
+    raise();
+}
+
+void TFormHint::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    m_shadow->hide();
 }
 
 void TFormHint::applyRegion() {
@@ -265,6 +342,7 @@ void TFormHint::applyRegion() {
     path.addRoundedRect(QRectF(0, 0, width(), height()), kCornerDiameter / 2.0,
                         kCornerDiameter / 2.0);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+    followWithShadow();
 }
 
 void TFormHint::paintEvent(QPaintEvent*) {

@@ -63,15 +63,27 @@ public:
     QTextBrowser* HTML() const { return m_html; }
     /// Whether windows can be faded here.
     static bool TranslucencyAvailable();
+    /// The drop shadow: a window of the hint's shape behind it, offset down and right, shown,
+    /// moved and faded with the hint (a window manager here draws no shadow of its own for a
+    /// shaped window).
+    QWidget* Shadow() const { return m_shadow; }
+    static constexpr int kShadowOffset = 4;
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void tick();
     void applyRegion();
+    void applyAlpha();
+    void followWithShadow();
 
     TSymDatabase& m_db;
     QTextBrowser* m_html = nullptr;
     QTimer* m_timer = nullptr;
+    QWidget* m_shadow = nullptr;
 };

@@ -12,9 +12,10 @@ void TMainForm::buildHelp() {
     addAction("HelpTopics", "&Help Topics...");
     connect(Action("HelpTopics"), &QAction::triggered, this, [this] { HelpTopicsClick(); });
     // Every window name ("WindowContext", "WindowMessage") is served by the one help window.
-    SetHelpViewer([this](const std::string&, const std::string& topic) {
-        return FormHelp()->OpenTopic(topic);
-    });
+    SetHelpViewer(
+        [this](const std::string& helpFile, const std::string&, const std::string& topic) {
+            return FormHelp()->OpenTopic(helpFile, topic);
+        });
 }
 
 void TMainForm::releaseHelp() {

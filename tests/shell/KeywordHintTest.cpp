@@ -12,6 +12,7 @@
 #include "platform/TextUtil.h"
 #include "shell/cHelp.h"
 #include "ui/TorvexApplication.h"
+#include "ui/UnitHelp.h"
 #include "ui/UnitHint.h"
 #include "ui/UnitMain.h"
 #include "ui/cDialogs.h"
@@ -52,6 +53,10 @@ void addHelpKeywords() {
                                        "  HIGHLIGHTER = Keyword\r\n"
                                        "  HINT = \"<b>HINTHELP</b> with a help page\"\r\n"
                                        "  HELP = \"torvex.chm\" -> \"ide_TabGeneral.htm\"\r\n"
+                                       "ENDKEY\r\n"
+                                       "KEY (\"HINTONLY\")\r\n"
+                                       "  HIGHLIGHTER = Keyword\r\n"
+                                       "  HINT = \"<b>HINTONLY</b> without a help page\"\r\n"
                                        "ENDKEY\r\n"
                                        "KEY (\"HELPONLY\")\r\n"
                                        "  HIGHLIGHTER = Keyword\r\n"
@@ -363,17 +368,44 @@ TEST_F(KeywordHint, F1OpensTheHelpTopicOfTheShownHint) {
     type("hinthelp ");
     ASSERT_TRUE(hint->isVisible());
     press(Qt::Key_F1);
-    EXPECT_EQ(desktop.opened(true), HelpTopicPath(HelpFileName(), "ide_TabGeneral.htm") + "\n");
+    EXPECT_TRUE(m->FormHelp()->isVisible());
+    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "ide_TabGeneral.htm");
     EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(desktop.opened(false), "");
+}
+
+TEST_F(KeywordHint, F1OnAShippedKeywordOpensItsReferencePage) {
+    struct Case {
+        const char* text;
+        const char* page;
+        const char* heading;
+    };
+    const Case cases[] = {
+        {"pause ", "lang_delays.htm", "Delays"},
+        {"delayms ", "lang_delays.htm", "Delays"},
+        {"hserout ", "lang_serial_hard.htm", "The hardware USART"},
+        {"movlw ", "lang_asm14.htm", "12-bit and 14-bit core instructions"},
+    };
+    for (const Case& c : cases) {
+        setText("");
+        type(c.text);
+        ASSERT_TRUE(hint->isVisible()) << c.text;
+        press(Qt::Key_F1);
+        ASSERT_TRUE(m->FormHelp()->isVisible()) << c.text;
+        EXPECT_EQ(m->FormHelp()->CurrentTopic(), c.page) << c.text;
+        EXPECT_TRUE(m->FormHelp()->Browser()->toPlainText().startsWith(c.heading)) << c.text;
+        EXPECT_FALSE(hint->isVisible()) << c.text;
+        shot(*m->FormHelp(), "help_f1");
+        m->FormHelp()->hide();
+    }
 }
 
 TEST_F(KeywordHint, F1WithoutAHintShowsItThenShowsItAgainOnTheSameLine) {
-    FakeDesktop desktop;
-    setText("high");
+    setText("hintonly");
     press(Qt::Key_F1);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->Keyword, "high");
-    // "high" has no help page: F1 again opens nothing; the hint stays.
+    EXPECT_EQ(hint->Keyword, "hintonly");
+    // "hintonly" has no help page: F1 again opens nothing; the hint stays.
     press(Qt::Key_F1);
     EXPECT_TRUE(hint->isVisible());
     press(Qt::Key_Escape);
@@ -382,28 +414,52 @@ TEST_F(KeywordHint, F1WithoutAHintShowsItThenShowsItAgainOnTheSameLine) {
     ASSERT_FALSE(hint->isVisible());
     press(Qt::Key_F1);
     EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->Keyword, "high");
-    EXPECT_EQ(desktop.opened(false), "");
+    EXPECT_EQ(hint->Keyword, "hintonly");
+    EXPECT_TRUE(m->FormHelp()->isHidden());
 }
 
 TEST_F(KeywordHint, F1OnAWordWithoutHelpDoesNothing) {
-    FakeDesktop desktop;
     for (const char* text : {"foo", "x = 1 ", ""}) {
         setText(text);
         press(Qt::Key_F1);
         EXPECT_FALSE(hint->isVisible()) << text;
     }
-    EXPECT_EQ(desktop.opened(false), "");
+    EXPECT_TRUE(m->FormHelp()->isHidden());
 }
 
 TEST_F(KeywordHint, F1OpensTheHelpOfTheWordAtTheCaretWhenHintsAreOff) {
-    FakeDesktop desktop;
     m->EditorOptions().ShowParamHint = false;
     setText("x = helponly");
     e->setCursorPosition(0, 6);
     press(Qt::Key_F1);
-    EXPECT_EQ(desktop.opened(true), HelpTopicPath(HelpFileName(), "ide_TabHeader.htm") + "\n");
+    EXPECT_TRUE(m->FormHelp()->isVisible());
+    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "ide_TabHeader.htm");
     EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(KeywordHint, ALibraryKeywordOpensTheTopicOfTheHelpFileBesideItsDatabase) {
+    // The library's database names its own compiled help file, in its own folder.
+    TempDir lib;
+    ASSERT_TRUE(plat::copyFile(LIBRARY_HELP, lib.file("Library.qch"), true));
+    lib.write("library.znd", "DATABASE\r\n"
+                             "KEY (\"LIBWORD\")\r\n"
+                             "  HIGHLIGHTER = Keyword\r\n"
+                             "  HINT = \"<b>LIBWORD</b> of a library\"\r\n"
+                             "  HELP = \"Library.qch\" -> \"LibWord.htm\"\r\n"
+                             "ENDKEY\r\n"
+                             "KEY (\"LIBOTHER\")\r\n"
+                             "  HIGHLIGHTER = Keyword\r\n"
+                             "  HELP = \"missing.qch\" -> \"ide_TabHeader.htm\"\r\n"
+                             "ENDKEY\r\n"
+                             "END DATABASE\r\n");
+    ASSERT_TRUE(SymDatabase().LoadLibraryDatabase(lib.path(), "library.znd"));
+    EXPECT_TRUE(hint->OpenHelpOf("libword"));
+    ASSERT_TRUE(m->FormHelp()->isVisible());
+    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "libword.htm");
+    EXPECT_TRUE(m->FormHelp()->Browser()->toPlainText().contains("A word of the library"));
+    // A help file that is not there: the topic of the environment's own help.
+    EXPECT_TRUE(hint->OpenHelpOf("libother"));
+    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "ide_TabHeader.htm");
 }
 
 TEST_F(KeywordHint, LinksInTheHintOpenWebAddressesAndHelpTopicsOnly) {
@@ -413,6 +469,7 @@ TEST_F(KeywordHint, LinksInTheHintOpenWebAddressesAndHelpTopicsOnly) {
     EXPECT_FALSE(hint->OpenLink("../../etc/passwd"));
     EXPECT_FALSE(hint->OpenLink("/usr/bin/xterm"));
     EXPECT_EQ(desktop.opened(false), "");
+    EXPECT_TRUE(m->FormHelp()->isHidden());
 
     hint->Bounds = QRect(0, 0, 2000, 2000);
     hint->PlaceAt(1, 100, 100);
@@ -421,8 +478,28 @@ TEST_F(KeywordHint, LinksInTheHintOpenWebAddressesAndHelpTopicsOnly) {
     emit hint->HTML()->anchorClicked(QUrl("https://example.com/page"));
     EXPECT_EQ(desktop.opened(true), "https://example.com/page\n");
     EXPECT_FALSE(hint->isVisible());
+    // A topic never leaves the help, whatever folder it names.
     EXPECT_TRUE(hint->OpenLink("torvex.chm -> ../../ide_TabHeader.htm"));
-    waitFor([&] { return desktop.opened(false).find("ide_TabHeader") != std::string::npos; });
-    EXPECT_EQ(desktop.opened(false), "https://example.com/page\n" +
-                                         HelpTopicPath(HelpFileName(), "ide_TabHeader.htm") + "\n");
+    EXPECT_TRUE(m->FormHelp()->isVisible());
+    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "ide_TabHeader.htm");
+    EXPECT_EQ(desktop.opened(false), "https://example.com/page\n");
+}
+
+TEST_F(KeywordHint, TheShadowFollowsTheHint) {
+    ASSERT_TRUE(hint->SetKeyword("high"));
+    hint->Bounds = QRect(0, 0, 2000, 2000);
+    hint->PlaceAt(1, 300, 200);
+    hint->ShowHint();
+    QWidget* shadow = hint->Shadow();
+    ASSERT_TRUE(shadow->isVisible());
+    const QPoint offset(TFormHint::kShadowOffset, TFormHint::kShadowOffset);
+    EXPECT_EQ(shadow->geometry(), QRect(hint->pos() + offset, hint->size()));
+    EXPECT_EQ(shadow->mask(), hint->mask());
+    hint->PlaceAt(2, 500, 260);
+    EXPECT_EQ(shadow->pos(), hint->pos() + offset);
+    ASSERT_TRUE(hint->SetKeyword("hserout"));
+    EXPECT_EQ(shadow->size(), hint->size());
+    hint->HideHint();
+    waitFor([&] { return !hint->isVisible(); }, 5000);
+    EXPECT_FALSE(shadow->isVisible());
 }

@@ -325,7 +325,9 @@ def render_qhp(pages, families, keys, topics, files):
     x = html.escape
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n<QtHelpProject version="1.0">\n',
            "<namespace>%s</namespace>\n<virtualFolder>doc</virtualFolder>\n" % NAMESPACE,
-           "<filterSection>\n<toc>\n",
+           # The full-text indexer only indexes files of a filter attribute set.
+           "<customFilter name=\"Torvex IDE\"><filterAttribute>torvexide</filterAttribute>"
+           "</customFilter>\n<filterSection>\n<filterAttribute>torvexide</filterAttribute>\n<toc>\n",
            '<section title="Torvex IDE Help" ref="index.htm">\n',
            '<section title="The environment" ref="index.htm">\n']
     for name, title in topics:
