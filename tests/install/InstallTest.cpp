@@ -129,7 +129,8 @@ TEST(InstalledTree, ProgramsDataAndLinksInTheirPlaces) {
                           "Includes/PPI/P12F675.ppi"})
         EXPECT_TRUE(plat::fileExists(programs + "/" + f)) << f;
     // Shared data, read-only data and documents under share/.
-    for (const char* f : {"samples/blink.bas", "samples/tiny.bas", "help/index.htm"})
+    for (const char* f : {"samples/blink.bas", "samples/tiny.bas", "help/index.htm",
+                          "help/lang_if.htm", "help/TorvexIDE.qch", "help/TorvexIDE.qhc"})
         EXPECT_TRUE(plat::fileExists(tree.dataFolder() + "/" + f)) << f;
     for (const std::string f :
          {"man/man1/tvplus.1.gz", "man/man1/torvex-app.1.gz", "man/man1/torvex-znloader.1.gz",
