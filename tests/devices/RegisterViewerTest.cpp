@@ -21,6 +21,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <Qsci/qsciscintilla.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
@@ -171,6 +172,23 @@ TEST(RegisterViewer, ClickingARegisterShowsItsBitsAndTheInsertLinkWritesSymbols)
 
     w.clickLink("Don't generate any code, just exit");
     EXPECT_TRUE(waitFor([&] { return !w.viewer().isVisible(); }));
+
+    // Other registers of the same device, each with its own bit names.
+    const struct {
+        const char* name;
+        const char* bit;
+    } others[] = {{"INTCON", "GIE"}, {"OPTION_REG", "NOT_RBPU"}, {"T1CON", "TMR1ON"}};
+    for (const auto& o : others) {
+        const TExplorerItem* reg = w.waitForRegister("16F877A", o.name);
+        ASSERT_NE(reg, nullptr) << o.name;
+        w.main->ExplorerLink()->Form().ClickItem(reg);
+        ASSERT_TRUE(waitFor([&] { return w.viewer().isVisible(); })) << o.name;
+        const QString page = w.viewer().HTML()->document()->toPlainText();
+        EXPECT_TRUE(page.contains(QString("Information for %1 (16F877A)").arg(o.name))) << o.name;
+        EXPECT_TRUE(page.contains(o.bit)) << o.name;
+        if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
+            w.viewer().grab().save(QString(dir) + "/sfr_" + o.name + ".png");
+    }
 }
 
 TEST(RegisterViewer, ARegisterWithoutInformationAndADeviceChange) {

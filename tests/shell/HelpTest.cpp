@@ -10,7 +10,7 @@ TEST(Help, EveryTopicTheProgramOpensIsInstalled) {
          {"index.htm", "ide_FilePermission.htm", "ide_TabGeneral.htm", "ide_TabHighlighter.htm",
           "ide_TabHeader.htm", "ide_TabOnlineUpdate.htm", "ide_PrintPreview.htm",
           "ide_FilePermissionPlugin.htm", "ide_OptionsCompileAndProgram.htm",
-          "ide_PluginToolbar.htm", "lang_index.htm"})
+          "ide_PluginToolbar.htm", "ide_BundledCompiler.htm", "lang_index.htm"})
         EXPECT_TRUE(plat::fileExists(HelpTopicPath(help, topic))) << topic;
 }
 

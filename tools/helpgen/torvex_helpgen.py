@@ -281,7 +281,7 @@ def render_index(pages, families):
            "<p>Every statement, function, declaration, compiler option, assembler word and device "
            "name the editor knows, grouped by what they do. Each page says which processor "
            "cores a word exists on and whether the compiler that comes with Torvex IDE "
-           "(14-bit core devices, see <a href=\"lang_bundled.htm\">The bundled compiler</a>) "
+           "(14-bit core devices, see <a href=\"ide_BundledCompiler.htm\">The bundled compiler</a>) "
            "translates it; the other words need a full compiler. "
            "<a href=\"lang_keywords.htm\">All keywords A to Z</a>.</p>\n"]
     for fam in families:
