@@ -4,7 +4,9 @@
 #include "Process.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
@@ -265,12 +267,48 @@ bool TFormHelp::OpenTopic(const std::string& helpFile, const std::string& topic)
     } else {
         shown = ShowTopic(topic);
     }
+    joinModalDialog();
     show();
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
     return shown || (topic.empty() && m_available);
+}
+
+// A modal dialog blocks every window that is not its own, and F1 in a dialog opens the help
+// while the dialog runs: the window belongs to the dialog until the dialog closes, so the
+// help can be read and used beside it.
+void TFormHelp::joinModalDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || modal == m_modal || isAncestorOf(modal))
+        return;
+    leaveModalDialog();
+    m_home = parentWidget();
+    m_modal = modal;
+    const QRect place = geometry();
+    setParent(modal, windowFlags());
+    setGeometry(place);
+    modal->installEventFilter(this);
+}
+
+void TFormHelp::leaveModalDialog() {
+    if (!m_modal)
+        return;
+    m_modal->removeEventFilter(this);
+    m_modal = nullptr;
+    const bool visible = isVisible();
+    const QRect place = geometry();
+    setParent(m_home, windowFlags());
+    setGeometry(place);
+    if (visible)
+        show();
+}
+
+bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_modal && (event->type() == QEvent::Hide || event->type() == QEvent::Close))
+        leaveModalDialog();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormHelp::Search(const QString& text) {

@@ -56,8 +56,13 @@ public:
     /// Starts a full-text search (as the search tab's button does).
     void Search(const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildUi();
+    void joinModalDialog();
+    void leaveModalDialog();
     void linkClicked(const QUrl& url);
     void selectInContents(const QUrl& url);
     void updateNavigation();
@@ -71,4 +76,6 @@ private:
     QLineEdit* m_indexFilter = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
+    QWidget* m_home = nullptr;  ///< the parent while no modal dialog holds the window
+    QWidget* m_modal = nullptr; ///< the modal dialog the window belongs to for now
 };

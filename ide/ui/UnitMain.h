@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPixmap>
 #include <QStringList>
 #include <cstdint>
@@ -606,7 +607,7 @@ private:
     // ---- help (UnitMainHelp.cpp) ----
     void buildHelp();
     void releaseHelp();
-    TFormHelp* m_formHelp = nullptr;
+    QPointer<TFormHelp> m_formHelp; ///< made again if a dialog it belonged to took it along
 };
 
 /// The one main window while it exists (null before and after).

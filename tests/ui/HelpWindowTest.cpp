@@ -7,6 +7,8 @@
 #include "TestSupport.h"
 #include "UnitHelp.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -164,6 +166,28 @@ TEST_F(HelpWindow, FullTextSearchFindsPagesByTheirWords) {
     emit search->resultWidget()->requestShowLink(results.first().url());
     EXPECT_EQ(help->CurrentTopic(), results.first().url().fileName());
     shot(*help, "help_search");
+}
+
+TEST(HelpWindowFiles, HelpOpenedFromAModalDialogBelongsToItWhileItRuns) {
+    qtApp();
+    TempDir user;
+    QWidget main;
+    main.show();
+    auto* help = new TFormHelp(testing_support::binDir() + "/help", user.file("Help"), &main);
+    QDialog dialog(&main);
+    dialog.setModal(true);
+    dialog.show(); // what exec() shows, without a nested event loop
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    // Opened from the dialog (F1), the window is the dialog's, so the dialog does not block it.
+    EXPECT_TRUE(help->OpenTopic("ide_TabGeneral.htm"));
+    EXPECT_EQ(help->parentWidget(), &dialog);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    // When the dialog closes, the window goes back to its owner and stays open.
+    dialog.hide();
+    EXPECT_EQ(help->parentWidget(), &main);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->CurrentTopic(), "ide_TabGeneral.htm");
 }
 
 TEST(HelpWindowFiles, ASecondStartFindsTheHelpItRegisteredBefore) {
