@@ -1,7 +1,7 @@
-#include "UnitHelp.h"
+#include "ui/UnitHelp.h"
 
-#include "FileUtil.h"
-#include "Process.h"
+#include "platform/FileUtil.h"
+#include "platform/Process.h"
 
 #include <QAction>
 #include <QApplication>

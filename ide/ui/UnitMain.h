@@ -9,8 +9,8 @@
 
 #include <QHash>
 #include <QMainWindow>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>

@@ -2,11 +2,11 @@
 // kept for the window's life, is where every help call of the environment goes (F1 in the
 // editor and in dialogs, the hint's links, "&Help Topics...").
 
-#include "UnitMain.h"
+#include "ui/UnitMain.h"
 
-#include "Folders.h"
-#include "UnitHelp.h"
-#include "cHelp.h"
+#include "platform/Folders.h"
+#include "shell/cHelp.h"
+#include "ui/UnitHelp.h"
 
 void TMainForm::buildHelp() {
     addAction("HelpTopics", "&Help Topics...");

@@ -1,9 +1,9 @@
 // The shipped help against the shipped keyword database: every keyword opens a reference page
 // that exists, every reference page explains at least one keyword, and no link of any help page
 // leads nowhere.
-#include "FileUtil.h"
 #include "TestSupport.h"
-#include "cSymDatabase.h"
+#include "language/cSymDatabase.h"
+#include "platform/FileUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The help window on the help collection the build makes: pages by topic name, contents,
 // index, full-text search, back and forward, and which links it follows.
 
-#include "FileUtil.h"
-#include "Folders.h"
 #include "QtTestSupport.h"
 #include "TestSupport.h"
-#include "UnitHelp.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "ui/UnitHelp.h"
 
 #include <QApplication>
 #include <QDialog>
