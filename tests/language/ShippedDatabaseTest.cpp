@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "language/SynHighlighterTORVEX.h"
 #include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,26 @@ TEST(ShippedDatabase, CopiedBesideThePrograms) {
     std::string copy = testing_support::binDir() + "/database.znd";
     if (!plat::fileExists(copy))
         GTEST_SKIP() << "data files not built in this tree";
-    EXPECT_EQ(testing_support::slurp(copy),
+    // The build adds a HELP line (the keyword's reference page) to every KEY and changes
+    // nothing else.
+    const std::string built = testing_support::slurp(copy);
+    std::string withoutHelp;
+    size_t pos = 0, keys = 0, helps = 0;
+    while (pos < built.size()) {
+        size_t end = built.find('\n', pos);
+        end = end == std::string::npos ? built.size() : end + 1;
+        const std::string line = built.substr(pos, end - pos);
+        const std::string_view text = plat::trimView(line);
+        if (text.rfind("KEY (", 0) == 0)
+            ++keys;
+        if (text.rfind("HELP = \"TorvexIDE.qhc\" -> \"lang_", 0) == 0)
+            ++helps;
+        else
+            withoutHelp += line;
+        pos = end;
+    }
+    EXPECT_EQ(withoutHelp,
               testing_support::slurp(testing_support::sourceDir() + "/data/database.znd"));
+    EXPECT_GT(keys, 500u);
+    EXPECT_EQ(helps, keys);
 }

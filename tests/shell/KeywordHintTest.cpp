@@ -394,7 +394,8 @@ TEST_F(KeywordHint, F1OnAShippedKeywordOpensItsReferencePage) {
         ASSERT_TRUE(m->FormHelp()->isVisible()) << c.text;
         EXPECT_EQ(m->FormHelp()->CurrentTopic(), c.page) << c.text;
         EXPECT_TRUE(m->FormHelp()->Browser()->toPlainText().startsWith(c.heading)) << c.text;
-        EXPECT_FALSE(hint->isVisible()) << c.text;
+        // The hint fades out where windows can be translucent.
+        EXPECT_TRUE(waitFor([&] { return !hint->isVisible(); }, 5000)) << c.text;
         shot(*m->FormHelp(), "help_f1");
         m->FormHelp()->hide();
     }

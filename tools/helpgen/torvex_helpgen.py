@@ -284,11 +284,11 @@ def render_index(pages, families):
            "(14-bit core devices, see <a href=\"ide_BundledCompiler.htm\">The bundled compiler</a>) "
            "translates it; the other words need a full compiler. "
            "<a href=\"lang_keywords.htm\">All keywords A to Z</a>.</p>\n"]
-    for fam in families:
+    for number, fam in enumerate(families):
         members = [p for p in pages if p.family == fam]
         if not members:
             continue
-        out.append("<h2>%s</h2>\n<ul>\n" % html.escape(fam))
+        out.append('<h2><a name="family%d"></a>%s</h2>\n<ul>\n' % (number, html.escape(fam)))
         for p in members:
             out.append('<li><a href="%s">%s</a></li>\n' % (p.file, html.escape(p.get("title"))))
         out.append("</ul>\n")
@@ -334,11 +334,13 @@ def render_qhp(pages, families, keys, topics, files):
         out.append('<section title="%s" ref="%s"/>\n' % (x(title), x(name)))
     out.append("</section>\n")
     out.append('<section title="Language reference" ref="lang_index.htm">\n')
-    for fam in families:
+    # A family's entry leads to its place in the reference's contents, so that a page shown
+    # selects its own entry in the contents, not its family's.
+    for number, fam in enumerate(families):
         members = [p for p in pages if p.family == fam]
         if not members:
             continue
-        out.append('<section title="%s" ref="%s">\n' % (x(fam), members[0].file))
+        out.append('<section title="%s" ref="lang_index.htm#family%d">\n' % (x(fam), number))
         for p in members:
             out.append('<section title="%s" ref="%s"/>\n' % (x(p.get("title")), p.file))
         out.append("</section>\n")
@@ -439,6 +441,12 @@ def main():
         return 1
 
     os.makedirs(args.out, exist_ok=True)
+    # Pages of an earlier run that the sources no longer have must not reach the help.
+    wanted = {p.file for p in pages} | {"lang_index.htm", "lang_keywords.htm"}
+    wanted |= {n for n in os.listdir(args.topics) if n.endswith(".htm")}
+    for name in os.listdir(args.out):
+        if name.endswith(".htm") and name not in wanted:
+            os.remove(os.path.join(args.out, name))
     titles = {p.id: p.get("title") for p in pages}
     files = []
     for p in pages:
