@@ -4,11 +4,12 @@
 #include "TestSupport.h"
 #include "language/cSymDatabase.h"
 #include "platform/FileUtil.h"
+#include "platform/TextUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace {
@@ -25,29 +26,54 @@ std::map<std::string, std::string> helpPages() {
     return pages;
 }
 
+// The quoted texts of a line, in order.
+std::vector<std::string> quoted(std::string_view line) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while ((pos = line.find('"', pos)) != std::string_view::npos) {
+        const size_t end = line.find('"', pos + 1);
+        if (end == std::string_view::npos)
+            break;
+        out.emplace_back(line.substr(pos + 1, end - pos - 1));
+        pos = end + 1;
+    }
+    return out;
+}
+
 // The spellings of every KEY of a database text.
 std::vector<std::string> keySpellings(const std::string& text) {
     std::vector<std::string> words;
-    const std::regex key(R"(^\s*KEY\s*\((.*)\)\s*$)");
-    const std::regex quoted("\"([^\"]*)\"");
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::smatch m;
-        if (std::regex_match(line, m, key)) {
-            const std::string list = m[1];
-            for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
-                 it != std::sregex_iterator(); ++it)
-                words.push_back((*it)[1]);
-        }
+        const std::string_view line = plat::trimView(std::string_view(text).substr(pos, end - pos));
+        if (line.rfind("KEY (", 0) == 0 || line.rfind("KEY(", 0) == 0)
+            for (std::string& w : quoted(line))
+                words.push_back(std::move(w));
         pos = end + 1;
     }
     return words;
+}
+
+// The values of an attribute (href="...", name="...") anywhere in a page.
+std::vector<std::string> attributeValues(const std::string& text, const std::string& attribute) {
+    std::vector<std::string> out;
+    const std::string opening = attribute + "=\"";
+    size_t pos = 0;
+    while ((pos = text.find(opening, pos)) != std::string::npos) {
+        // Only a whole attribute name: "id" must not match the end of "valid".
+        const bool whole = pos == 0 || !std::isalnum(static_cast<unsigned char>(text[pos - 1]));
+        pos += opening.size();
+        const size_t end = text.find('"', pos);
+        if (end == std::string::npos)
+            break;
+        if (whole)
+            out.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -81,18 +107,14 @@ TEST(HelpReference, EveryLinkOfTheHelpLeadsToAPageAndAnchorThatExist) {
     const auto pages = helpPages();
     ASSERT_TRUE(pages.count("index.htm"));
     ASSERT_TRUE(pages.count("lang_index.htm"));
-    const std::regex href(R"re(href="([^"]*)")re");
-    const std::regex anchor(R"re((?:name|id)="([^"]*)")re");
     std::map<std::string, std::set<std::string>> anchors;
     for (const auto& [name, text] : pages)
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), anchor);
-             it != std::sregex_iterator(); ++it)
-            anchors[name].insert((*it)[1]);
+        for (const char* attribute : {"name", "id"})
+            for (const std::string& a : attributeValues(text, attribute))
+                anchors[name].insert(a);
     std::set<std::string> reached{"index.htm"};
     for (const auto& [name, text] : pages) {
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), href);
-             it != std::sregex_iterator(); ++it) {
-            std::string link = (*it)[1];
+        for (std::string link : attributeValues(text, "href")) {
             if (link.rfind("http://", 0) == 0 || link.rfind("https://", 0) == 0)
                 continue;
             std::string fragment;
