@@ -91,6 +91,9 @@ TFormHelp::TFormHelp(const std::string& helpFolder, const std::string& userFolde
     if (reindex)
         m_engine->setupData();
     buildUi();
+    // The builder's "started" comes later, from its thread; until its "finished" it may hold
+    // the collection.
+    m_indexing = m_available;
     if (m_available && reindex)
         m_engine->searchEngine()->reindexDocumentation();
     else if (m_available)
@@ -165,10 +168,19 @@ void TFormHelp::buildUi() {
     connect(query, &QHelpSearchQueryWidget::search, this,
             [this, query] { Search(query->searchInput()); });
     // A search of a half-built index would miss pages; the index is built on a worker thread.
-    connect(search, &QHelpSearchEngine::indexingStarted, query,
-            [query] { query->setEnabled(false); });
-    connect(search, &QHelpSearchEngine::indexingFinished, query,
-            [query] { query->setEnabled(true); });
+    connect(search, &QHelpSearchEngine::indexingStarted, this, [this, query] {
+        m_indexing = true;
+        query->setEnabled(false);
+    });
+    connect(search, &QHelpSearchEngine::indexingFinished, this, [this, query] {
+        m_indexing = false;
+        query->setEnabled(true);
+        if (!m_pendingFile.isEmpty()) {
+            const std::string file = m_pendingFile.toStdString();
+            m_pendingFile.clear();
+            OpenTopic(file, m_pendingTopic);
+        }
+    });
     connect(results, &QHelpSearchResultWidget::requestShowLink, this,
             [this](const QUrl& u) { linkClicked(u); });
 
@@ -248,6 +260,7 @@ QString TFormHelp::registerHelpFile(const QString& path) {
     if (!m_engine->registerDocumentation(QFileInfo(path).canonicalFilePath()))
         return {};
     m_engine->setupData();
+    m_indexing = true;
     m_engine->searchEngine()->scheduleIndexDocumentation();
     return nameSpace;
 }
@@ -263,7 +276,15 @@ bool TFormHelp::OpenTopic(const std::string& helpFile, const std::string& topic)
     if (m_available && info.suffix().compare("qch", Qt::CaseInsensitive) == 0 && info.isFile() &&
         QHelpEngineCore::namespaceName(file) != kNamespace) {
         const QString nameSpace = registerHelpFile(file);
-        shown = !nameSpace.isEmpty() && showPage(nameSpace, topic);
+        if (!nameSpace.isEmpty()) {
+            shown = showPage(nameSpace, topic);
+        } else if (m_indexing) {
+            // The index builder holds the collection while it works: the file is added, and
+            // its page shown, when it is done.
+            m_pendingFile = file;
+            m_pendingTopic = topic;
+            shown = true;
+        }
     } else {
         shown = ShowTopic(topic);
     }

@@ -76,6 +76,9 @@ private:
     QLineEdit* m_indexFilter = nullptr;
     QAction* m_back = nullptr;
     QAction* m_forward = nullptr;
+    bool m_indexing = false; ///< the search index is being built (it holds the collection)
+    QString m_pendingFile;   ///< a help file to add once the index is built, and its topic
+    std::string m_pendingTopic;
     QWidget* m_home = nullptr;  ///< the parent while no modal dialog holds the window
     QWidget* m_modal = nullptr; ///< the modal dialog the window belongs to for now
 };

@@ -456,7 +456,8 @@ TEST_F(KeywordHint, ALibraryKeywordOpensTheTopicOfTheHelpFileBesideItsDatabase) 
     ASSERT_TRUE(SymDatabase().LoadLibraryDatabase(lib.path(), "library.znd"));
     EXPECT_TRUE(hint->OpenHelpOf("libword"));
     ASSERT_TRUE(m->FormHelp()->isVisible());
-    EXPECT_EQ(m->FormHelp()->CurrentTopic(), "libword.htm");
+    // While the search index of a new help is built, the library's file is added after it.
+    EXPECT_TRUE(waitFor([&] { return m->FormHelp()->CurrentTopic() == "libword.htm"; }, 60000));
     EXPECT_TRUE(m->FormHelp()->Browser()->toPlainText().contains("A word of the library"));
     // A help file that is not there: the topic of the environment's own help.
     EXPECT_TRUE(hint->OpenHelpOf("libother"));
