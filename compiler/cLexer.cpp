@@ -34,14 +34,63 @@ std::string firstWordUpper(std::string_view text) {
 
 constexpr int64_t kNumberLimit = int64_t(1) << 40;
 
+std::string hexCode(unsigned value, int digits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string s(size_t(digits), '0');
+    for (int d = digits - 1; d >= 0; --d, value >>= 4)
+        s[size_t(d)] = kDigits[value & 0xF];
+    return s;
+}
+
+struct TUnexpectedChar {
+    std::string shown;
+    size_t length = 1;
+};
+
+/// How a character no token starts with is named in a message: the character itself with its
+/// code, so that a person can find it. A valid UTF-8 sequence is one character (U+ code);
+/// any other byte above 0x7F is read as Latin-1, as the environment shows such files; a
+/// control character has only its code. Messages are written as UTF-8.
+TUnexpectedChar describeUnexpected(std::string_view rest) {
+    const auto b0 = static_cast<unsigned char>(rest[0]);
+    if (b0 < 0x80) {
+        if (std::isprint(b0))
+            return {"'" + std::string(1, char(b0)) + "'", 1};
+        return {"0x" + hexCode(b0, 2), 1};
+    }
+    // The length and the smallest code of a UTF-8 sequence by its first byte.
+    size_t n = 0;
+    unsigned code = 0, least = 0;
+    if ((b0 & 0xE0) == 0xC0)
+        n = 2, code = b0 & 0x1F, least = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        n = 3, code = b0 & 0x0F, least = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        n = 4, code = b0 & 0x07, least = 0x10000;
+    bool utf8 = n > 0 && rest.size() >= n;
+    for (size_t k = 1; utf8 && k < n; ++k) {
+        const auto b = static_cast<unsigned char>(rest[k]);
+        utf8 = (b & 0xC0) == 0x80;
+        code = (code << 6) | (b & 0x3F);
+    }
+    if (utf8 && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF))
+        return {"'" + std::string(rest.substr(0, n)) + "' (U+" +
+                    hexCode(code, code > 0xFFFF ? 6 : 4) + ")",
+                n};
+    // Latin-1: the byte is the character's code; written out as UTF-8.
+    std::string latin1{char(0xC0 | (b0 >> 6)), char(0x80 | (b0 & 0x3F))};
+    if (b0 < 0xA0)
+        return {"0x" + hexCode(b0, 2), 1}; // the control characters of Latin-1
+    return {"'" + latin1 + "' (0x" + hexCode(b0, 2) + ")", 1};
+}
+
 } // namespace
 
 bool TToken::isWord(std::string_view kw) const {
     return kind == TTok::Ident && plat::iequals(text, kw);
 }
 
-void TLexer::tokenizeLine(const TSourceLine& line, std::vector<TToken>& out,
-                          TDiagnostics& diags) {
+void TLexer::tokenizeLine(const TSourceLine& line, std::vector<TToken>& out, TDiagnostics& diags) {
     std::string_view s = line.text;
     size_t i = 0;
     bool first = true;
@@ -191,11 +240,9 @@ void TLexer::tokenizeLine(const TSourceLine& line, std::vector<TToken>& out,
         if (op.empty() && std::string_view("+-*/&|^~=<>()[],.:@").find(c) != std::string_view::npos)
             op = std::string(1, c);
         if (op.empty()) {
-            std::string shown = std::isprint(static_cast<unsigned char>(c))
-                                    ? std::string(1, c)
-                                    : "\\x" + std::to_string(static_cast<unsigned char>(c));
-            diags.error(line.pos, "Unexpected character " + shown);
-            ++i;
+            const TUnexpectedChar u = describeUnexpected(s.substr(i));
+            diags.error(line.pos, "Unexpected character " + u.shown);
+            i += u.length;
             continue;
         }
         i += op.size();

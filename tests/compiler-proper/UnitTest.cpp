@@ -188,6 +188,27 @@ TEST(Lexer, BadTokensAreReported) {
     }
 }
 
+TEST(Lexer, AnUnreadableCharacterIsShownWithItsCode) {
+    struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"x = 1 \xE9", "Unexpected character '\xC3\xA9' (0xE9)"},               // Latin-1 é
+        {"x = 1 \xC3\xA9", "Unexpected character '\xC3\xA9' (U+00E9)"},         // UTF-8 é
+        {"x = 1 \xE2\x82\xAC", "Unexpected character '\xE2\x82\xAC' (U+20AC)"}, // UTF-8 €
+        {"x = 1 \x01", "Unexpected character 0x01"},
+        {"x = 1 #", "Unexpected character '#'"},
+    };
+    for (const auto& c : cases) {
+        TDiagnostics d;
+        TLexer lexer;
+        lexer.tokenize({{{0, 3}, c.text, false}}, d);
+        ASSERT_EQ(d.items().size(), 1u) << c.text;
+        EXPECT_EQ(d.items()[0].text, c.message) << c.text;
+        EXPECT_EQ(d.items()[0].pos.line, 3) << c.text;
+    }
+}
+
 TEST(Parser, PrecedenceAndStatements) {
     TDiagnostics d;
     auto prog = parse("x = 1 + 2 * 3 << 1 & 7\nIF a = 1 AND NOT b < 2 OR c THEN y = 1 ELSE "
