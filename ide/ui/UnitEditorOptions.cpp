@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -117,10 +118,17 @@ QString sampleText() {
 } // namespace
 
 QFont EditorFont(const TEditorSettings& settings) {
-    QFont f(QString::fromStdString(settings.FontName), settings.FontSize);
-    // Where the named font is missing, the substitute still keeps the columns.
+    const QString name = QString::fromStdString(settings.FontName);
+    QFont f(name, settings.FontSize);
+    if (!QFontDatabase::hasFamily(name)) {
+        // A font of another system ("Courier New"): the desktop's fixed font keeps the columns.
+        f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPointSize(settings.FontSize);
+    }
     f.setStyleHint(QFont::TypeWriter);
     f.setFixedPitch(true);
+    // Named as the font the text is drawn with, so that the options show the font in use.
+    f.setFamily(QFontInfo(f).family());
     return f;
 }
 
@@ -398,7 +406,8 @@ void TFormEditorOptions::FillControls() {
         m_attributes->setCurrentRow(0);
     int size = m_fontSize->findData(s.FontSize);
     m_fontSize->setCurrentIndex(size);
-    int font = m_fontName->findText(QString::fromStdString(s.FontName));
+    // The font the editor draws with, which is another one when the stored font is missing.
+    int font = m_fontName->findText(EditorFont(s).family());
     m_fontName->setCurrentIndex(font < 0 ? 0 : font);
     m_sampleLexer->SetBaseFont(EditorFont(s));
     m_sampleLexer->RestyleAll();

@@ -7,6 +7,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -166,4 +168,29 @@ TEST(EditorOptionsDialog, LiveEditsOkAndCancel) {
     EXPECT_EQ(options.ConnectionMode, 0xE000); // A000 comes back as manual
     EXPECT_EQ(guard.db.SymbolFormat, 0);
     EXPECT_FALSE(guard.db.SymbolAutoChange);
+}
+
+TEST(EditorOptionsDialog, AMissingFontFallsBackToAFixedFontThatTheDialogShows) {
+    qtApp();
+    FormatGuard guard;
+    for (const char* stored : {"No Such Font Anywhere", "Courier New"}) {
+        if (QFontDatabase::hasFamily(stored))
+            continue; // installed here: nothing falls back
+        TEditorOptions options;
+        options.FontName = stored;
+        const QFont used = EditorFont(options);
+        // A family that exists and draws every character the same width.
+        EXPECT_TRUE(QFontDatabase::hasFamily(used.family())) << used.family().toStdString();
+        EXPECT_TRUE(QFontInfo(used).fixedPitch()) << used.family().toStdString();
+        EXPECT_EQ(QFontInfo(used).family(), used.family());
+        EXPECT_EQ(used.pointSize(), options.FontSize);
+        TFormEditorOptions dlg(options, guard.db);
+        dlg.FillControls();
+        EXPECT_EQ(child<QComboBox>(dlg, "FontName")->currentText(), used.family()) << stored;
+    }
+    // An installed font is used as it is.
+    const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
+    TEditorOptions options;
+    options.FontName = fixed.toStdString();
+    EXPECT_EQ(EditorFont(options).family(), fixed);
 }
