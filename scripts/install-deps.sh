@@ -1,24 +1,40 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, run and test. Safe to run again:
-# packages that are installed already are skipped.
+# Installs the Debian packages the project needs, skipping those installed already.
+#   install-deps.sh          everything: building, running, the tests, benchmarks, fuzzing and
+#                            packaging (what CI and scripts/run-tests.sh need)
+#   install-deps.sh --run    only what building the environment and running it needs
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+# Building and running: the compiler tool chain, Qt and QScintilla, the icons rendered at build
+# time, the assembler the bundled compiler runs, opening documents and web addresses, the
+# Python plug-in sample, plug-in icons drawn as SVG, a fixed-width font for the editor.
+run_packages=(
+    build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
+    librsvg2-bin gputils xdg-utils python3 libqt6svg6 fonts-dejavu-core
+)
+# Testing, benchmarks, fuzzing and packaging on top.
+test_packages=(
+    git
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-apps imagemagick poppler-utils fonts-dejavu-core
-    gputils gpsim xdg-utils
+    xvfb xauth x11-apps imagemagick poppler-utils
+    gpsim
     # tests that need a second user create throw-away users (useradd, userdel)
     passwd
-    # plug-ins: the Python module and its sample, plug-in icons drawn as SVG
-    python3 libqt6svg6
-    # installing and packaging: icons rendered from their drawing, the desktop, file-type and
-    # software-centre files checked, the Debian package built and checked
-    librsvg2-bin desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base
-    dpkg-dev lintian
+    # installing and packaging: the desktop, file-type and software-centre files checked, the
+    # Debian package built and checked
+    desktop-file-utils appstream shared-mime-info libglib2.0-bin groff-base dpkg-dev lintian
 )
+
+case "${1:-}" in
+"") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+--run) packages=("${run_packages[@]}") ;;
+*)
+    echo "usage: $0 [--run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,7 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --run
 cmake --preset release >/dev/null
 cmake --build --preset release
 exec build/release/bin/TorvexIDE "$@"
