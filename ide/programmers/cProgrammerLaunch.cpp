@@ -17,6 +17,11 @@ void showError(TProgrammerHost& host, const std::string& message) {
         host.ShowError(message);
 }
 
+void processStarted(TProgrammerHost& host) {
+    if (host.ProcessStarted)
+        host.ProcessStarted();
+}
+
 /// The program a folder and a file name stand for; empty unless the folder is an absolute
 /// path (a relative one would depend on whatever the current folder happens to be) and the
 /// name is a plain file name. A name with Windows spelling ("MPLAB.exe") that is not in the
@@ -141,6 +146,8 @@ bool LaunchProgrammer(TProgrammer& programmer, TProcess& process, const std::str
         }
         if (!StartProgrammerProcess(hook, line.Arguments, current.Path, process))
             showError(host, ProgrammerMessages::StartProgrammer);
+        else
+            processStarted(host);
         return false;
     }
 
@@ -158,6 +165,7 @@ bool LaunchProgrammer(TProgrammer& programmer, TProcess& process, const std::str
             showError(host, ProgrammerMessages::StartProgrammer);
             return;
         }
+        processStarted(host);
         const TParamParts parts = TProgrammer::SplitParams(params);
         if (programmer.CurrentIsMPLAB())
             ApplyMPLABWindowOptions(process, " " + parts.Command);
@@ -248,4 +256,6 @@ void RunLoader(TProgrammer& programmer, TProcess& process, const std::vector<std
     }
     if (!StartProgrammerProcess(program, args, folder, process))
         showError(host, ProgrammerMessages::StartLoader);
+    else
+        processStarted(host);
 }

@@ -47,6 +47,9 @@ struct TProgrammerHost {
     std::function<void(std::function<void(bool takenOver)> then)> PluginsTakeOver;
     /// The enabled state of the loader commands may have changed.
     std::function<void()> RefreshLoaderCommands;
+    /// A programmer or loader has just been started into the record: the owner watches for
+    /// its end, so that the ended child is reaped at once rather than at the next start.
+    std::function<void()> ProcessStarted;
 };
 
 /// Checks that the redirect still names a programmer plug-in (clearing it otherwise) and

@@ -3,6 +3,8 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 
+#include <algorithm>
+
 bool IsFirstRun(const TSettingsStore& store) {
     auto v = store.ReadBool(kSettingsRoot, "ZNSFTU");
     return !v || *v;
@@ -70,4 +72,9 @@ void WriteWindowGeometry(TSettingsStore& store, const TWindowGeometry& g) {
     store.WriteInteger(key, "Left", g.left);
     store.WriteInteger(key, "Width", g.width);
     store.WriteInteger(key, "Height", g.height);
+}
+
+int ClampPanelSize(int stored, int total, int panelMin, int otherMin) {
+    const int most = std::max(panelMin, total - otherMin);
+    return std::clamp(stored, panelMin, most);
 }

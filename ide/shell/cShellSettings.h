@@ -22,3 +22,9 @@ TWindowGeometry DefaultWindowGeometry(int screenWidth, int screenHeight);
 TWindowGeometry ReadWindowGeometry(const TSettingsStore& store, TWindowGeometry defaults);
 /// "Maximized" always; the four numbers only when not maximised.
 void WriteWindowGeometry(TSettingsStore& store, const TWindowGeometry& g);
+
+/// The size a side panel takes in a split of `total` pixels (the splitter's handle not
+/// counted): the stored size, kept between the panel's minimum and what leaves the other side
+/// its minimum. A stored size from a larger window, or a damaged file, never squeezes the
+/// editor; when even the minimums do not fit, the panel takes its minimum.
+int ClampPanelSize(int stored, int total, int panelMin, int otherMin);

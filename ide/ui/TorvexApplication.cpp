@@ -8,6 +8,7 @@
 #include "options/cEditorOptions.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "platform/TerminationSignals.h"
 #include "platform/VersionInfo.h"
 #include "plugins/cPluginMgr.h"
 #include "plugins/cPluginSchedulerQt.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QSocketNotifier>
 #include <QToolTip>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,21 @@ void ReportStartError(int argc, char** argv, const std::string& why) {
 
 } // namespace
 
+void WatchTerminationSignals(TMainForm& main) {
+    std::string err;
+    if (!plat::InstallTerminationSignals(&err)) {
+        std::fprintf(stderr, "%s\n", err.c_str());
+        return;
+    }
+    // A request that came before the window existed is waiting in the pipe: the notifier
+    // reports it once the event loop runs.
+    auto* notifier = new QSocketNotifier(plat::TerminationSignalFd(), QSocketNotifier::Read, &main);
+    QObject::connect(notifier, &QSocketNotifier::activated, &main, [&main] {
+        if (!plat::TakeTerminationSignals().empty())
+            main.EndRequested();
+    });
+}
+
 int RunTorvexIDE(int argc, char** argv) {
     if (plat::answerVersionInfo(argc, argv, plat::projectVersion("Torvex IDE")))
         return 0;
@@ -121,6 +138,10 @@ int RunTorvexIDE(int argc, char** argv) {
     env.Library = std::make_unique<TCompilerLibrary>(&SymDatabase());
 
     // ---- The program body ----
+    // A request to end from here on waits in the pipe until the window can take it.
+    std::string signalError;
+    if (!plat::InstallTerminationSignals(&signalError))
+        std::fprintf(stderr, "%s\n", signalError.c_str());
     QApplication app(argc, argv);
     QApplication::setApplicationName("Torvex IDE");
     QApplication::setOrganizationName("HalvernUK");
@@ -142,6 +163,7 @@ int RunTorvexIDE(int argc, char** argv) {
     int rc;
     {
         TMainForm main(env);
+        WatchTerminationSignals(main);
         main.LoadFromRegistry();
         main.show();
         rc = app.exec();

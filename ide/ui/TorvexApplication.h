@@ -64,5 +64,9 @@ TEditorOptions& EditorOptions();
 /// exists here).
 QString ChooseUIFontName(const QStringList& families, const QString& desktopFont);
 
+/// Turns SIGTERM and SIGHUP into a request to the main window to end the normal way
+/// (TMainForm::EndRequested), from its event loop.
+void WatchTerminationSignals(TMainForm& main);
+
 /// Runs the environment; returns the process exit status.
 int RunTorvexIDE(int argc, char** argv);

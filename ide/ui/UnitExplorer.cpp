@@ -621,6 +621,10 @@ TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), 
     m_delay->setSingleShot(true);
     m_delay->setInterval(kParseDelayMs);
     connect(m_delay, &QTimer::timeout, this, [this] { RequestParse(false); });
+    m_outlineWaitLimit = new QTimer(this);
+    m_outlineWaitLimit->setSingleShot(true);
+    m_outlineWaitLimit->setInterval(kOutlineWaitLimitMs);
+    connect(m_outlineWaitLimit, &QTimer::timeout, this, [this] { runOutlineWaiters(); });
 
     CompilerFolders = [this] {
         // The located compiler; until one is, the compiler built with the environment, which
@@ -701,6 +705,36 @@ void TExplorerLink::Close() {
     m_closed = true;
     m_delay->stop();
     m_control->Close();
+    runOutlineWaiters();
+}
+
+bool TExplorerLink::OutlineCurrent() const {
+    const TFileItem* active = m_main.ActivePage();
+    if (!active || m_delay->isActive() || m_control->Running())
+        return false;
+    auto it = m_models.find(active);
+    return it != m_models.end() && it->second.Model &&
+           plat::iequals(it->second.FileName, active->FileName) && it->second.Current;
+}
+
+void TExplorerLink::WhenOutlineCurrent(std::function<void()> then) {
+    if (m_closed || !m_main.ActivePage() || OutlineCurrent()) {
+        then();
+        return;
+    }
+    m_outlineWaiters.push_back(std::move(then));
+    if (!m_outlineWaitLimit->isActive())
+        m_outlineWaitLimit->start();
+    // A running parse may have read an older text: it is followed by one of the text as it is.
+    RequestParse(false);
+}
+
+void TExplorerLink::runOutlineWaiters() {
+    m_outlineWaitLimit->stop();
+    auto waiters = std::move(m_outlineWaiters);
+    m_outlineWaiters.clear();
+    for (auto& w : waiters)
+        w();
 }
 
 void TExplorerLink::SaveSettings() {
@@ -772,6 +806,8 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
     }
     pruneModels();
     TExplorer& model = ModelOf(*active);
+    // An edit made while this parse ran has asked for another one already.
+    m_models[active].Current = !m_delay->isActive() && !m_control->Running();
     const bool shown = m_form->Model() == &model;
     if (shown)
         m_form->Detach();
@@ -811,6 +847,8 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
     if (OnParseTaken)
         OnParseTaken();
     emit ParseTaken();
+    if (!m_outlineWaiters.empty() && OutlineCurrent())
+        runOutlineWaiters();
 }
 
 void TExplorerLink::pageLoaded() {
@@ -840,6 +878,9 @@ void TExplorerLink::pageLoaded() {
 void TExplorerLink::textChanged() {
     if (m_closed)
         return;
+    if (const TFileItem* active = m_main.ActivePage())
+        if (auto it = m_models.find(active); it != m_models.end())
+            it->second.Current = false;
     if (!m_form->HasDuplicates())
         clearMarks();
     m_delay->start();

@@ -165,6 +165,8 @@ class TExplorerLink : public QObject {
 public:
     /// Quiet time after the last edit before a parse is asked for.
     static constexpr int kParseDelayMs = 200;
+    /// How long WhenOutlineCurrent waits for a parse before it goes on with what is known.
+    static constexpr int kOutlineWaitLimitMs = 15000;
     static constexpr const char* kDuplicatesText = "Duplicate(s) found";
     /// Gutter markers of the explorer: marker kFirstMarker + image for the images 3 to 11.
     static constexpr int kFirstMarker = 11;
@@ -178,6 +180,12 @@ public:
 
     /// Asks for a parse of the active page now (clearFirst empties the explorer first).
     void RequestParse(bool clearFirst = false);
+    /// Runs then once the active page's outline (and with it the database's device, oscillator
+    /// and "source declares" flags) has been made from the page's current text: at once when
+    /// it has, else after a parse asked for now has been taken over. Never waits in a loop.
+    void WhenOutlineCurrent(std::function<void()> then);
+    /// True when the active page's outline was made from its current text.
+    bool OutlineCurrent() const;
     /// The outline of a page (made on first use).
     TExplorer& ModelOf(const TFileItem& page);
     /// The compiler folder and include folder include files and devices are looked up in.
@@ -224,7 +232,14 @@ private:
     struct PageModel {
         std::string FileName;
         std::unique_ptr<TExplorer> Model;
+        /// Taken over from a parse of the page's text as it is now.
+        bool Current = false;
     };
+    void runOutlineWaiters();
+    std::vector<std::function<void()>> m_outlineWaiters;
+    /// A parse that never delivers (a failure on the parse thread) must not keep the waiters
+    /// waiting for ever.
+    QTimer* m_outlineWaitLimit = nullptr;
     std::unordered_map<const TFileItem*, PageModel> m_models;
     bool m_clearExplorerOnParse = false;
     bool m_jumpMarkShown = false;

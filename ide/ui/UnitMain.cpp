@@ -6,6 +6,7 @@
 #include "language/SynHighlighterTORVEX.h"
 #include "language/cSymDatabase.h"
 #include "options/cEditorOptions.h"
+#include "platform/FileInfo.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
 #include "platform/Process.h"
@@ -49,6 +50,7 @@
 #include <QVBoxLayout>
 #include <Qsci/qscidocument.h>
 #include <Qsci/qsciscintilla.h>
+#include <cstdio>
 
 namespace {
 
@@ -57,6 +59,9 @@ TMainForm* g_mainForm = nullptr;
 constexpr int kTitleHeight = 25;
 constexpr int kExplorerMinWidth = 120;
 constexpr int kResultsMinHeight = 46;
+/// What the editor keeps beside the explorer and above the results, whatever was stored.
+constexpr int kEditorMinWidth = 200;
+constexpr int kEditorMinHeight = 150;
 
 /// A label that reports clicks (the status bar panels toggle the results).
 class ClickLabel : public QLabel {
@@ -447,6 +452,9 @@ void TMainForm::buildPanels() {
     m_hsplit->setStretchFactor(0, 0);
     m_hsplit->setStretchFactor(1, 1);
     m_hsplit->setSizes({m_explorerWidth, 800});
+    // The splitters never give the editor less than this, whatever a panel asks for.
+    m_hsplit->setMinimumHeight(kEditorMinHeight);
+    m_programPanel->setMinimumWidth(kEditorMinWidth);
 
     m_vsplit = new QSplitter(Qt::Vertical);
     m_vsplit->setObjectName("CentralSplitter");
@@ -456,6 +464,12 @@ void TMainForm::buildPanels() {
     m_vsplit->addWidget(m_resultsPanel);
     m_vsplit->setStretchFactor(0, 1);
     m_vsplit->setStretchFactor(1, 0);
+    // Only a height the person chose is remembered: the panel's height during start-up or
+    // while the window is being laid out says nothing about what they want.
+    connect(m_vsplit, &QSplitter::splitterMoved, this, [this] {
+        if (ResultsPanelVisible())
+            m_resultsHeight = m_resultsPanel->height();
+    });
     setCentralWidget(m_vsplit);
 }
 
@@ -480,7 +494,9 @@ void TMainForm::buildStatusBar() {
         m_statusIcon[i] = icon;
         m_statusText[i] = text;
         if (i < 2) {
-            panel->setFixedWidth(widths[i]);
+            // The status and the caret position grow with their text: a summary or a column
+            // number cut short would say something false.
+            panel->setMinimumWidth(widths[i]);
             sb->addWidget(panel);
         } else {
             panel->setMinimumWidth(widths[i]);
@@ -536,18 +552,20 @@ void TMainForm::SaveToRegistry() {
 
 void TMainForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
+    if (!m_shown)
         FormShow();
-    }
 }
 
 void TMainForm::FormShow() {
     ApplyEditorOptions();
     // Hide the results panel until there is something to show; the explorer panel takes the
-    // explorer window's remembered width.
-    m_hsplit->setSizes({m_explorerWidth + 2, qMax(200, width() - m_explorerWidth)});
+    // explorer window's remembered width, exactly, so that it stays the same from start to
+    // start.
+    const int total = m_hsplit->width() - m_hsplit->handleWidth();
+    const int explorer = ClampPanelSize(m_explorerWidth, total, kExplorerMinWidth, kEditorMinWidth);
+    m_hsplit->setSizes({explorer, std::max(1, total - explorer)});
     HideResultsPanel();
+    m_shown = true;
     m_editor->setFocus();
     // A new page when none is open; the dialogs' folders; the page information of every page.
     FormShowPages();
@@ -602,6 +620,58 @@ void TMainForm::FormClose(QCloseEvent* e) {
                           TMsgDlgType::Error, mbOK);
     m_closing = true;
     e->accept();
+}
+
+void TMainForm::EndRequested() {
+    // Written now: whoever asked may kill the program before the window has closed.
+    SaveToRegistry();
+    std::string err;
+    if (!TSettingsStore::CurrentUser().Save(&err))
+        std::fprintf(stderr, "TorvexIDE: %s\n", err.c_str());
+    WhenNotCompiling([this] {
+        if (m_closing)
+            return;
+        if (!canAskPerson() && !keepUnsavedPagesAside()) {
+            SetStatus("Not closed: an unsaved page could not be kept", 3);
+            return;
+        }
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+}
+
+bool TMainForm::canAskPerson() const {
+    const QString platform = QGuiApplication::platformName();
+    return isVisible() && platform != "offscreen" && platform != "minimal";
+}
+
+std::string TMainForm::RecoveredFolder() {
+    return plat::joinPath(GetUserDataFolder(), "Recovered");
+}
+
+bool TMainForm::keepUnsavedPagesAside() {
+    bool allKept = true;
+    const std::string folder = RecoveredFolder();
+    for (int i = 0; i < PageCount(); ++i) {
+        TFileItem* page = PageAt(i);
+        if (!page->Modified())
+            continue;
+        // A name of its own, so that an earlier copy is never replaced.
+        const std::string base = plat::changeFileExt(page->ShortName, "");
+        const std::string ext = plat::extractFileExt(page->ShortName);
+        std::string name = plat::joinPath(folder, page->ShortName);
+        for (int n = 2; plat::entryExists(name); ++n)
+            name = plat::joinPath(folder, base + " (" + std::to_string(n) + ")" + ext);
+        if (!plat::createDirs(folder) || !plat::writeFileAtomic(name, page->Text().View())) {
+            std::fprintf(stderr, "TorvexIDE: unable to keep the unsaved page %s\n",
+                         page->FileName.c_str());
+            allKept = false;
+            continue;
+        }
+        std::fprintf(stderr, "TorvexIDE: the unsaved page %s was kept as %s\n",
+                     page->FileName.c_str(), name.c_str());
+        page->Text().SetUnmodified();
+    }
+    return allKept;
 }
 
 void TMainForm::AppDeactivate() {
@@ -672,19 +742,39 @@ void TMainForm::ShowExplorerPanel() {
 }
 
 void TMainForm::HideResultsPanel() {
-    if (!m_resultsPanel->isHidden())
-        m_resultsHeight = m_resultsPanel->height();
     m_resultsPanel->hide();
+}
+
+int TMainForm::ResultsPanelHeight() const {
+    return m_resultsHeight;
 }
 
 void TMainForm::showResultsPanelFrame() {
     if (m_resultsPanel->isHidden()) {
         m_resultsPanel->show();
-        int total = m_vsplit->height();
-        m_vsplit->setSizes({qMax(50, total - m_resultsHeight), m_resultsHeight});
+        applyResultsHeight();
         m_editor->ensureCursorVisible();
     }
     m_editor->setFocus();
+}
+
+void TMainForm::applyResultsHeight() {
+    // Before the window is laid out the splitter's height means nothing: the sizes are set
+    // once it is (FormShow).
+    if (!m_shown)
+        return;
+    // The sizes must add up to the splitter's height, or the splitter shares out the
+    // difference and the panel ends up with a part of the window rather than its height.
+    const int total = m_vsplit->height() - m_vsplit->handleWidth();
+    const int height = ClampPanelSize(m_resultsHeight, total, kResultsMinHeight, kEditorMinHeight);
+    m_vsplit->setSizes({std::max(1, total - height), height});
+}
+
+int TMainForm::clampResultsHeight(int stored) const {
+    if (!m_shown)
+        return stored;
+    return ClampPanelSize(stored, m_vsplit->height() - m_vsplit->handleWidth(), kResultsMinHeight,
+                          kEditorMinHeight);
 }
 
 void TMainForm::SetExplorerWindow(QWidget* w) {

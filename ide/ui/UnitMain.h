@@ -80,6 +80,14 @@ public:
     void SaveToRegistry();
     /// True once the window has accepted closing.
     bool IsClosing() const { return m_closing; }
+    /// The system asks the program to end (SIGTERM, SIGHUP): the settings are written at
+    /// once, then the window closes the normal way when no compilation runs. Unsaved pages are
+    /// asked about where a person can answer; where none can (no display), each is kept as a
+    /// copy in the user's data folder ("Recovered"), never written over the user's file, and
+    /// a page that cannot be kept keeps the window open.
+    void EndRequested();
+    /// Where EndRequested keeps the unsaved pages nobody could be asked about.
+    static std::string RecoveredFolder();
 
     // ---- panels, status and caption ----
     void ShowExplorerPanel();
@@ -88,6 +96,9 @@ public:
     void HideResultsPanel();
     bool ExplorerPanelVisible() const;
     bool ResultsPanelVisible() const;
+    /// The results panel's height as the person chose it (what the pages store); the panel
+    /// shows it as far as the window leaves the editor its minimum.
+    int ResultsPanelHeight() const;
     /// Places a window into the explorer panel / results panel (their owners create them).
     void SetExplorerWindow(QWidget* w);
     void SetResultsWindow(QWidget* w);
@@ -434,6 +445,11 @@ private:
     void FormShow();
     void LoadSymbolDatabase();
     void FormClose(QCloseEvent* e);
+    /// A person can answer the save questions: a real display, and the window is shown.
+    bool canAskPerson() const;
+    /// Copies each unsaved page into RecoveredFolder() and counts it as saved; false when one
+    /// could not be copied (it stays unsaved).
+    bool keepUnsavedPagesAside();
     void AppDeactivate();
 
     // ---- pages (UnitMainPages.cpp) ----
@@ -554,11 +570,21 @@ private:
     /// "Compile and Program": compiles, and programs the HEX file after a success.
     void compileThenProgram();
     void setCompileInputBlocked(bool blocked);
+    /// Writes the project file and starts the session for the page of that file (still the
+    /// active one), once its outline is current.
+    void startCompile(const std::string& fileName);
+    /// Ends a compilation that never ran (cancelled or refused before the compiler started):
+    /// the input comes back and the waiting requests run.
+    void endCompileWithoutRun();
     /// Shows the outcome of a compilation, once; then the command's continuation and the
     /// requests that waited.
     void RenderCompileOutcome(const TCompileOutcome& outcome);
     /// Shows the results panel itself (sizes and place).
     void showResultsPanelFrame();
+    /// Gives the shown results panel its height, as far as the editor keeps its minimum.
+    void applyResultsHeight();
+    /// A stored height as far as this window, laid out, can show it.
+    int clampResultsHeight(int stored) const;
     static TBuildVersion pageVersion(const TFileItem& page);
     static void setPageVersion(TFileItem& page, const TBuildVersion& v);
     TFormResults* m_formResults = nullptr;
@@ -568,6 +594,8 @@ private:
     std::unique_ptr<TMainPrintState> m_print;
     // ---- programmers (UnitMainProgram.cpp) ----
     void buildProgramCommands();
+    /// Watches the programmer or loader just started, to reap it when it ends.
+    void watchProgrammerProcess();
     std::unique_ptr<TMainProgramState> m_program;
     // ---- plug-ins (UnitMainPlugins.cpp) ----
     void buildPluginHooks();

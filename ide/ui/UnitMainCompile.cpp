@@ -247,7 +247,11 @@ void TMainForm::compileTick() {
 }
 
 void TMainForm::CancelCompile() {
-    if (m_compile->Compiling)
+    if (!m_compile->Compiling)
+        return;
+    if (m_compile->WaitingForOutline)
+        endCompileWithoutRun();
+    else
         m_compile->Session->Cancel();
 }
 
@@ -314,12 +318,36 @@ bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then)
         HideResultsPanel();
     m_editor->repaint();
     statusBar()->repaint();
-    // 8. The project file carries the environment's device and oscillator.
-    m_env.Project->SourceFile = page->FileName;
-    m_env.Project->Write(SymDatabase());
-    // 9. The window takes no input until the outcome has been shown; it keeps painting and
+    // 8. The window takes no input until the outcome has been shown; it keeps painting and
     // answering other programs meanwhile.
     setCompileInputBlocked(true);
+    m_compile->Then = std::move(then);
+    // 9. The project file must carry what the page declares (its device and oscillator), which
+    // the page's outline knows: a page opened or changed a moment ago waits for its parse.
+    const unsigned wait = ++m_compile->OutlineWait;
+    m_compile->WaitingForOutline = true;
+    auto start = [this, wait, fileName = page->FileName] {
+        if (wait != m_compile->OutlineWait || !m_compile->WaitingForOutline)
+            return; // cancelled while it waited
+        m_compile->WaitingForOutline = false;
+        startCompile(fileName);
+    };
+    if (m_explorerLink)
+        m_explorerLink->WhenOutlineCurrent(std::move(start));
+    else
+        start();
+    return true;
+}
+
+void TMainForm::startCompile(const std::string& fileName) {
+    TFileItem* page = ActivePage();
+    if (!page || !plat::iequals(page->FileName, fileName)) {
+        endCompileWithoutRun();
+        return;
+    }
+    // The project file carries the environment's device and oscillator.
+    m_env.Project->SourceFile = page->FileName;
+    m_env.Project->Write(SymDatabase());
 
     TCompileRequest request;
     request.SourceFile = page->FileName;
@@ -328,20 +356,32 @@ bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then)
     request.FullSummary = EditorOptions().FullSummary;
     request.AutoError = EditorOptions().AutoError;
     request.ClearUndo = EditorOptions().ClearUndo;
-    m_compile->Then = std::move(then);
-    if (!m_compile->Session->Start(request)) {
+    if (!m_compile->Session->Start(request))
+        endCompileWithoutRun();
+}
+
+void TMainForm::endCompileWithoutRun() {
+    m_compile->WaitingForOutline = false;
+    setCompileInputBlocked(false);
+    QApplication::restoreOverrideCursor();
+    RestoreStatus();
+    emit CompileFinished(false);
+    if (auto then = std::move(m_compile->Then)) {
         m_compile->Then = nullptr;
-        setCompileInputBlocked(false);
-        QApplication::restoreOverrideCursor();
-        return false;
+        then(false);
     }
-    return true;
+    auto deferred = std::move(m_compile->Deferred);
+    m_compile->Deferred.clear();
+    for (auto& action : deferred)
+        WhenNotCompiling(std::move(action));
 }
 
 void TMainForm::RenderCompileOutcome(const TCompileOutcome& outcome) {
     setCompileInputBlocked(false);
     QApplication::restoreOverrideCursor();
     if (!outcome.Skipped) {
+        // A line highlighted for an earlier run's error belongs to results that are gone.
+        ClearHighlightLine();
         // The results object holds this compilation's results: they are shown, not read again.
         m_formResults->RefreshList();
         TFileItem* compiled = FindPage(toQ(outcome.SourceFile));
@@ -572,8 +612,10 @@ void TMainForm::FillDocumentsMenu() {
 
 void TMainForm::FillAboutCompilerInfo(TFormAbout& about) const {
     TFormAbout::CompilerInfo info;
-    const TCompiler& compiler = *m_env.Compiler;
-    info.installed = compiler.FrontEndExists();
+    TCompiler& compiler = *m_env.Compiler;
+    // The compiler is looked for as F9 would look for it, so a bundled compiler that nothing
+    // has used yet is not reported missing.
+    info.installed = compiler.FrontEndExists() || compiler.LocateInstalled();
     if (info.installed) {
         info.productName = toQ(compiler.CompilerProductName(1));
         info.legalText = toQ(compiler.CompilerLegalText(1));

@@ -28,6 +28,11 @@ struct TMainCompileState {
     /// The outcome is being shown: a page opened to show the first error takes the results
     /// already read instead of reading them again.
     bool RenderingOutcome = false;
+    /// The compilation waits for the page's outline (the device the page declares) before
+    /// the project file is written; a cancel meanwhile ends it without running the compiler.
+    bool WaitingForOutline = false;
+    /// Counts the compilations that waited: a wait ended by a cancel ignores its late end.
+    unsigned OutlineWait = 0;
     /// The busy sign's current image (1 or 0) while the compiler runs.
     bool BlinkOn = true;
     QToolButton* CancelButton = nullptr;

@@ -249,7 +249,7 @@ void TMainForm::StorePageState() {
     m_editor->StorePageState(*page);
     page->ResultsVisible = ResultsPanelVisible();
     page->ResultsView = uint8_t(m_formResults->Face());
-    page->ResultsHeight = ResultsPanelVisible() ? m_resultsPanel->height() : m_resultsHeight;
+    page->ResultsHeight = m_resultsHeight;
     page->StatusMessage = toStd(StatusText());
     page->StatusImage = StatusImageIndex();
 }
@@ -332,8 +332,9 @@ void TMainForm::LoadPageState() {
         }
         SetModified(page->Modified());
         SetStatus(toQ(page->StatusMessage), page->StatusImage);
+        // A height stored in a larger window, or by hand, never squeezes the editor here.
         if (page->ResultsHeight > 0)
-            m_resultsHeight = page->ResultsHeight;
+            m_resultsHeight = clampResultsHeight(page->ResultsHeight);
         if (!ResultsPanelVisible() || hasResults) {
             if (!page->ResultsVisible && ResultsPanelVisible())
                 HideResultsPanel();

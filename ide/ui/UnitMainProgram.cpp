@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -63,6 +64,14 @@ void TMainForm::buildProgramCommands() {
     };
     host.CompilerFolder = [this] { return m_env.Compiler->CompilerPath; };
     host.RefreshLoaderCommands = [this] { RefreshLoaderCommands(); };
+    host.ProcessStarted = [this] { watchProgrammerProcess(); };
+    m_program->ExitPoll = new QTimer(this);
+    m_program->ExitPoll->setInterval(250);
+    connect(m_program->ExitPoll, &QTimer::timeout, this, [this] {
+        // Asking whether it runs reaps it; the record stays, as the next start expects.
+        if (!IsProcessRunning(m_program->ProgrammerProcess))
+            m_program->ExitPoll->stop();
+    });
 
     // "Compile and Program", "Program" and F11 end here.
     SetProgrammerLauncher([this](const QString& hexFile, const QString& device) {
@@ -102,6 +111,11 @@ void TMainForm::buildProgramCommands() {
     connect(m_menuView, &QMenu::aboutToShow, this, [this] { RefreshLoaderCommands(); });
 
     RefreshLoaderCommands();
+}
+
+void TMainForm::watchProgrammerProcess() {
+    if (m_program->ProgrammerProcess.HasProcess())
+        m_program->ExitPoll->start();
 }
 
 void TMainForm::RefreshLoaderCommands() {

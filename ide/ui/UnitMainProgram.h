@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 
 /// What the programmer commands keep in the main window.
 struct TMainProgramState {
@@ -32,6 +33,11 @@ struct TMainProgramState {
     std::function<void(int code)> NotifyPlugins;
     /// The captions of the programmer plug-ins, for the drop-down; unset: there are none.
     std::function<std::vector<std::string>()> ProgrammerPlugins;
+
+    /// Asks after the process started last until it has ended, so that an ended programmer is
+    /// reaped and never lingers as a zombie. A poll rather than a watch on its exit
+    /// descriptor: the record's next start closes that descriptor from under any watch.
+    QTimer* ExitPoll = nullptr;
 
     QMenu* ProgramMenu = nullptr;
     /// The separator after "&Loader..." and "Loader O&ptions..." (shown with them).

@@ -12,6 +12,7 @@
 #include "language/cSymDatabase.h"
 #include "options/cEditorOptions.h"
 #include "platform/FileUtil.h"
+#include "platform/Folders.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextUtil.h"
@@ -160,6 +161,8 @@ protected:
 } // namespace
 
 TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
+    // The page's outline sets the device: it is awaited before the device is set by hand.
+    ASSERT_TRUE(waitForOutline());
     SymDatabase().Override = true;
     SymDatabase().Device = "16F877";
     SymDatabase().Osc = 20;
@@ -267,6 +270,59 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
     EXPECT_EQ(main->HighlightBackground(), QColor(255, 255, 0));
 }
 
+TEST_F(MainCompile, ASuccessfulRecompileEndsTheErrorHighlight) {
+    setScript(compilerFolder, "write .tde ERROR\\r\\nError at Line [3] In file [" +
+                                  plat::toLowerAscii(source) +
+                                  "] *** Syntax error ***\\r\\n\nexit 1\n");
+    compileWith(Qt::Key_F9);
+    ASSERT_EQ(main->HighlightLine(), 3);
+    // The error is fixed without moving the caret, and the page compiles.
+    succeedScript();
+    compileWith(Qt::Key_F9);
+    EXPECT_TRUE(main->StatusText().startsWith("Success")) << main->StatusText().toStdString();
+    EXPECT_EQ(main->HighlightLine(), 0);
+    EXPECT_EQ(main->Editor()->markersAtLine(2), 0u);
+}
+
+TEST_F(MainCompile, F9RightAfterOpeningUsesTheDeviceThePageDeclares) {
+    // The environment's own device differs from the one the page declares.
+    SymDatabase().Override = true;
+    SymDatabase().Device = "16F84";
+    SymDatabase().Osc = 4;
+    const std::string declared =
+        t.write("Work/Declared.bas", "DEVICE 16F877A\r\nXTAL = 20\r\nhigh portb.0\r\n");
+    succeedScript();
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+    main->OpenFile(QString::fromStdString(declared));
+    // At once: the background parse of the new page cannot have been taken over yet.
+    main->SpeedCompileClick();
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
+    EXPECT_TRUE(main->StatusText().startsWith("Success")) << main->StatusText().toStdString();
+    const std::string project = slurp(t.file("Work/Declared.tvp"));
+    EXPECT_EQ(project.find("DEVICE"), std::string::npos) << project;
+    EXPECT_EQ(project.find("XTAL"), std::string::npos) << project;
+}
+
+TEST_F(MainCompile, EscWhileThePageIsParsedEndsTheCompilationBeforeItRuns) {
+    setScript(compilerFolder, "write .ran yes\n");
+    const std::string other = t.write("Work/Other.bas", "DEVICE 16F877A\r\n");
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+    main->OpenFile(QString::fromStdString(other));
+    main->SpeedCompileClick();
+    // A page just opened has no outline yet: the compilation waits for its parse.
+    ASSERT_TRUE(main->Compiling());
+    ASSERT_EQ(finished.count(), 0);
+    QTest::keyClick(main->Editor(), Qt::Key_Escape);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.at(0).at(0).toBool());
+    EXPECT_FALSE(main->Compiling());
+    // The parse that was waited for arrives later and starts nothing.
+    QTest::qWait(500);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(main->CompileSession().Running());
+    EXPECT_FALSE(plat::fileExists(t.file("Work/Other.ran")));
+}
+
 TEST_F(MainCompile, FailureRemovesResultsLeftBesideTheIncludeFiles) {
     ASSERT_TRUE(waitForOutline());
     const std::string stale = t.write("Work/Inc/LCD.tde", "16F877,10,1,4\r\n");
@@ -305,6 +361,8 @@ TEST_F(MainCompile, CrashedFrontEndNeverReportsTheOldSuccess) {
 }
 
 TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
+    // The compiler starts at once only for a page whose outline is current.
+    ASSERT_TRUE(waitForOutline());
     setScript(compilerFolder, "hang\n");
     QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
     const std::string before = main->Editor()->text().toStdString();
@@ -439,6 +497,7 @@ TEST_F(MainCompile, ReloadQuestionsWaitForTheCompilation) {
 }
 
 TEST_F(MainCompile, HungCompilerIsCancelledWithTheButton) {
+    ASSERT_TRUE(waitForOutline());
     setScript(compilerFolder, "hang\n");
     QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
     pressKey(Qt::Key_F9);
@@ -566,6 +625,20 @@ TEST_F(MainCompile, DocumentsMenuAndAboutBoxLines) {
     env.Compiler->FrontEndName = "none";
     main->FillAboutCompilerInfo(about);
     EXPECT_EQ(about.CompilerVersionText(), "TORVEX COMPILER IS NOT INSTALLED");
+}
+
+TEST_F(MainCompile, AboutBoxFindsTheBundledCompilerBeforeTheFirstCompile) {
+    // A fresh profile: no compiler folder chosen yet, the compiler beside the program.
+    const std::string programFolder = t.file("Program");
+    makeCompilerFolder(programFolder, "", {"tvplus", "app"});
+    plat::setAppFolderOverride(programFolder);
+    env.Compiler->CompilerPath.clear();
+    env.Compiler->IncludePath.clear();
+    TFormAbout about;
+    main->FillAboutCompilerInfo(about);
+    plat::setAppFolderOverride({});
+    EXPECT_EQ(about.CompilerVersionText(), "Compiler version 2.1.0.7");
+    EXPECT_EQ(env.Compiler->CompilerPath, programFolder);
 }
 
 TEST_F(MainCompile, BundledCompilerBuildsTheBlinkSample) {

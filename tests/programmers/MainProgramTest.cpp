@@ -219,6 +219,23 @@ TEST_F(MainProgram, TheRealBootloaderVerifiesTheHexFile) {
         << slurp(log);
 }
 
+TEST_F(MainProgram, AnEndedLoaderIsReapedWithoutANextStart) {
+    if (!bundledCompilerBuilt())
+        GTEST_SKIP() << "the bootloader stand-in is not built";
+    plat::writeFile(hex, programmer_test::kValidHex);
+    const std::string log = t.file("znloader.log");
+    setenv("ZNLOADER_LOG", log.c_str(), 1);
+    main->Action("LoaderInformation")->trigger();
+    const pid_t pid = pid_t(main->ProgramState().ProgrammerProcess.ProcessId);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return slurp(log).find("exit=") != std::string::npos; }));
+    // An ended child that nobody waits for stays in the process table as a zombie; once it
+    // is reaped, its entry is gone.
+    const std::string entry = "/proc/" + std::to_string(pid);
+    EXPECT_TRUE(waitFor([&] { return !plat::dirExists(entry); }, 20000))
+        << "the ended loader was left as a zombie";
+}
+
 TEST_F(MainProgram, LoaderItemsFollowTheCurrentProgrammerAndTheBootloader) {
     const char* buttons[] = {"LoaderRead", "LoaderVerify", "LoaderErase", "LoaderInformation"};
     auto buttonsEnabled = [&] {

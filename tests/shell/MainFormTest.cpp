@@ -2,9 +2,12 @@
 #include "TestSupport.h"
 #include "language/cSymDatabase.h"
 #include "platform/FileUtil.h"
+#include "platform/IniFile.h"
 #include "platform/MessageLayer.h"
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "shell/cShellSettings.h"
 #include "shell/cSingleInstance.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
@@ -13,7 +16,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTabBar>
 #include <Qsci/qsciscintilla.h>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -23,11 +28,37 @@ using testing_support::waitFor;
 
 namespace {
 
-std::string ideProgram() { return testing_support::binDir() + "/TorvexIDE"; }
+std::string ideProgram() {
+    return testing_support::binDir() + "/TorvexIDE";
+}
 
 /// The endpoints of a started IDE process appear once its main window exists.
 bool windowAppeared(pid_t pid) {
     return waitFor([&] { return !plat::WindowsOfProcess(pid).empty(); }, 20000);
+}
+
+/// A settings file of this test's own, of a person who has started the program before (so the
+/// window is not maximised for a first start).
+struct KnownUser {
+    KnownUser() {
+        plat::removeFile(TSettingsStore::CurrentUser().FileName());
+        TSettingsStore::ResetCurrentUser();
+        TSettingsStore::CurrentUser().WriteBool(kSettingsRoot, "ZNSFTU", false);
+    }
+    ~KnownUser() { TSettingsStore::ResetCurrentUser(); }
+    TSettingsStore& store() { return TSettingsStore::CurrentUser(); }
+};
+
+/// What a successful compilation leaves beside base.bas: its results and its assembler file.
+void writeResults(const TempDir& t, const std::string& base) {
+    t.write(base + ".tde", "16F877,1024,45,20\r\n");
+    t.write(base + ".ASM", "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+}
+
+QWidget* panel(QWidget& main, const char* name) {
+    QWidget* w = main.findChild<QWidget*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
 }
 
 } // namespace
@@ -153,4 +184,201 @@ TEST(MainForm, ShownWindowLoadsTheKeywordDatabaseAndPaintsWithIt) {
     long highStyle = ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0L);
     long portStyle = ed->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 5L);
     EXPECT_NE(highStyle, portStyle);
+}
+
+TEST(MainForm, SigtermEndsTheProgramTheNormalWay) {
+    TempDir t;
+    std::string file = t.write("lcd.bas", "print \"hi\"\r\n");
+    plat::Process ide;
+    ASSERT_TRUE(ide.start(ideProgram(), {file}));
+    ASSERT_TRUE(windowAppeared(ide.pid()));
+    // A logout or `kill`: the window closes as if the person had closed it.
+    ASSERT_EQ(::kill(ide.pid(), SIGTERM), 0);
+    ASSERT_TRUE(ide.waitFor(20000));
+    EXPECT_FALSE(ide.killedBySignal());
+    EXPECT_EQ(ide.exitCode(), 0);
+    TSettingsStore::ResetCurrentUser();
+    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    EXPECT_TRUE(store.ReadString(SettingsKey("Editor"), "LastFile"));
+    EXPECT_FALSE(IsFirstRun(store)); // the next start is not a first run
+    EXPECT_EQ(testing_support::slurp(file), "print \"hi\"\r\n");
+}
+
+TEST(MainForm, SighupWithoutAPersonKeepsUnsavedPagesAsideAndCloses) {
+    qtApp();
+    TempDir t;
+    const std::string file = t.write("motor.bas", "high portb.0\r\n");
+    plat::removeFile(TSettingsStore::CurrentUser().FileName());
+    TSettingsStore::ResetCurrentUser();
+    TEnvironment env;
+    TMainForm main(env);
+    WatchTerminationSignals(main);
+    main.LoadFromRegistry();
+    main.show();
+    main.OpenFile(QString::fromStdString(file));
+    const std::string typed = "low portb.0\r\n";
+    main.Editor()->SendScintilla(QsciScintillaBase::SCI_ADDTEXT, typed.size(), typed.c_str());
+    ASSERT_TRUE(main.ActivePage()->Modified());
+    const std::string text(main.ActivePage()->Text().View());
+
+    // Offscreen nobody can answer the save question.
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    ASSERT_TRUE(waitFor([&] { return main.IsClosing(); }, 20000));
+    // The user's file is as it was; the unsaved text is kept in the data folder.
+    EXPECT_EQ(testing_support::slurp(file), "high portb.0\r\n");
+    const std::string kept = plat::joinPath(TMainForm::RecoveredFolder(), "motor.bas");
+    EXPECT_EQ(testing_support::slurp(kept), text);
+    // The settings were written.
+    TSettingsStore::ResetCurrentUser();
+    EXPECT_FALSE(IsFirstRun(TSettingsStore::CurrentUser()));
+    plat::removeFile(kept);
+}
+
+TEST(MainForm, AStoredResultsHeightIsClampedToTheWindow) {
+    qtApp();
+    KnownUser user;
+    TempDir t;
+    const std::string file = t.write("Prog.bas", "high portb.0\r\n");
+    writeResults(t, "Prog");
+    // A height no window of this size can give (a larger screen, or a damaged file).
+    t.write("Prog.zni", "[Results]\r\nVisible=1\r\nHeight=5000\r\nView=2\r\n");
+    TEnvironment env;
+    TMainForm main(env);
+    main.LoadFromRegistry();
+    main.resize(1000, 700);
+    main.show();
+    main.OpenFile(QString::fromStdString(file));
+    ASSERT_TRUE(main.ResultsPanelVisible());
+    QWidget* program = panel(main, "PanelDockProgram");
+    QWidget* results = panel(main, "PanelDockResults");
+    EXPECT_GE(program->height(), 150) << "results " << results->height();
+    EXPECT_GE(results->height(), 46);
+    // What the page stores is what this window could show.
+    main.close();
+    ASSERT_TRUE(main.IsClosing());
+    const int stored = TIniFile(t.file("Prog.zni")).ReadInteger("Results", "Height", -1);
+    EXPECT_GE(stored, 46);
+    EXPECT_LE(stored, main.height() - 150);
+}
+
+TEST(MainForm, ResultsHeightSurvivesRestartsAndNewPages) {
+    qtApp();
+    KnownUser user;
+    TempDir t;
+    std::vector<std::string> files;
+    for (const char* name : {"A.bas", "B.bas", "C.bas"}) {
+        files.push_back(t.write(name, "high portb.0\r\n"));
+        writeResults(t, plat::changeFileExt(name, ""));
+    }
+    t.write("B.zni", "[Results]\r\nVisible=1\r\nHeight=120\r\nView=2\r\n");
+    for (int start = 0; start < 2; ++start) {
+        TEnvironment env;
+        TMainForm main(env);
+        main.LoadFromRegistry();
+        main.resize(1000, 700);
+        main.show();
+        if (start == 0)
+            for (const auto& f : files)
+                main.OpenFile(QString::fromStdString(f));
+        // A new page, closed again: an older page becomes active and shows its results.
+        main.FileNewClick();
+        main.FileCloseClick();
+        main.ActivatePageByName(QString::fromStdString(files[1]));
+        ASSERT_TRUE(main.ResultsPanelVisible()) << start;
+        EXPECT_EQ(panel(main, "PanelDockResults")->height(), 120) << start;
+        EXPECT_EQ(main.ResultsPanelHeight(), 120) << start;
+        main.close();
+        ASSERT_TRUE(main.IsClosing());
+        for (const char* zni : {"A.zni", "B.zni", "C.zni"}) {
+            const int stored = TIniFile(t.file(zni)).ReadInteger("Results", "Height", 117);
+            EXPECT_LE(stored, 700 - 150) << zni << " after start " << start;
+        }
+    }
+}
+
+TEST(MainForm, ExplorerWidthStaysFromStartToStartAndFitsTheWindow) {
+    qtApp();
+    KnownUser user;
+    const std::string key = SettingsKey("CodeEx");
+    std::vector<int> widths;
+    for (int start = 0; start < 3; ++start) {
+        TEnvironment env;
+        TMainForm main(env);
+        main.LoadFromRegistry();
+        main.show();
+        main.close();
+        ASSERT_TRUE(main.IsClosing());
+        widths.push_back(user.store().ReadInteger(key, "Width").value_or(-1));
+    }
+    EXPECT_EQ(widths, (std::vector<int>{185, 185, 185}));
+
+    // A width wider than the window leaves the editor its room.
+    user.store().WriteInteger(key, "Width", 3000);
+    TEnvironment env;
+    TMainForm main(env);
+    main.LoadFromRegistry();
+    main.resize(1000, 700);
+    main.show();
+    EXPECT_GE(panel(main, "PanelDockProgram")->width(), 200);
+    EXPECT_LT(panel(main, "PanelDockExplorer")->width(), 1000 - 200);
+}
+
+TEST(MainForm, EveryTabShowsAfterARestartWithManyPages) {
+    qtApp();
+    KnownUser user;
+    TempDir t;
+    std::vector<std::string> files;
+    for (int i = 1; i <= 9; ++i)
+        files.push_back(t.write("prog" + std::to_string(i) + ".bas", "high portb.0\r\n"));
+    for (int start = 0; start < 2; ++start) {
+        TEnvironment env;
+        TMainForm main(env);
+        main.LoadFromRegistry();
+        main.resize(1200, 800);
+        main.show();
+        if (start == 0)
+            for (const auto& f : files)
+                main.OpenFile(QString::fromStdString(f));
+        QTabBar* tabs = main.PageTabs();
+        ASSERT_GE(tabs->count(), 9) << start;
+        // Laid out, the row is as wide as its tabs: none is scrolled out of sight.
+        ASSERT_TRUE(waitFor([&] { return tabs->width() >= tabs->sizeHint().width(); }, 5000))
+            << "start " << start << ": tab row " << tabs->width() << " of "
+            << tabs->sizeHint().width();
+        for (int i = 0; i < tabs->count(); ++i) {
+            EXPECT_GE(tabs->tabRect(i).left(), 0) << start << " tab " << i;
+            EXPECT_LE(tabs->tabRect(i).right(), tabs->width()) << start << " tab " << i;
+        }
+        main.close();
+        ASSERT_TRUE(main.IsClosing());
+    }
+}
+
+TEST(MainForm, StatusPanelsShowLongNumbersWhole) {
+    qtApp();
+    KnownUser user;
+    TEnvironment env;
+    TMainForm main(env);
+    main.LoadFromRegistry();
+    main.resize(1200, 700);
+    main.show();
+    // Line 20,007, column 20,022: the caret panel's text.
+    std::string text;
+    for (int i = 1; i < 20007; ++i)
+        text += "x\r\n";
+    text += std::string(20030, 'a') + "\r\n";
+    main.Editor()->setText(QString::fromStdString(text));
+    main.Editor()->setCursorPosition(20006, 20021);
+    auto* caret = main.findChild<QLabel*>("StatusText1");
+    auto* status = main.findChild<QLabel*>("StatusText0");
+    ASSERT_TRUE(caret && status);
+    // The editor reports the caret's move when it updates.
+    EXPECT_TRUE(waitFor([&] { return caret->text() == "Ln 20007 : Col 20022"; }, 5000))
+        << caret->text().toStdString();
+    main.SetStatus("Success : 1234567 program words used, 45678 variable bytes used", 2);
+    for (QLabel* label : {caret, status}) {
+        const int needed = label->fontMetrics().horizontalAdvance(label->text());
+        EXPECT_TRUE(waitFor([&] { return label->width() >= needed; }, 5000))
+            << label->text().toStdString() << ": " << label->width() << " of " << needed;
+    }
 }
