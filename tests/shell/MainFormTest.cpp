@@ -334,11 +334,14 @@ TEST(MainForm, EveryTabShowsAfterARestartWithManyPages) {
         TEnvironment env;
         TMainForm main(env);
         main.LoadFromRegistry();
-        main.resize(1200, 800);
+        // A desktop shows the window at its stored size first and maximises it afterwards.
+        main.resize(500, 400);
         main.show();
         if (start == 0)
             for (const auto& f : files)
                 main.OpenFile(QString::fromStdString(f));
+        QCoreApplication::processEvents();
+        main.resize(1400, 800);
         QTabBar* tabs = main.PageTabs();
         ASSERT_GE(tabs->count(), 9) << start;
         // Laid out, the row is as wide as its tabs: none is scrolled out of sight.
