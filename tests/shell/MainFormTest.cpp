@@ -49,6 +49,12 @@ struct KnownUser {
     TSettingsStore& store() { return TSettingsStore::CurrentUser(); }
 };
 
+/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
+void shot(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
+        w.grab().save(QString(dir) + "/" + name + ".png");
+}
+
 /// What a successful compilation leaves beside base.bas: its results and its assembler file.
 void writeResults(const TempDir& t, const std::string& base) {
     t.write(base + ".tde", "16F877,1024,45,20\r\n");
@@ -253,6 +259,7 @@ TEST(MainForm, AStoredResultsHeightIsClampedToTheWindow) {
     QWidget* results = panel(main, "PanelDockResults");
     EXPECT_GE(program->height(), 150) << "results " << results->height();
     EXPECT_GE(results->height(), 46);
+    shot(main, "results-height-clamped");
     // What the page stores is what this window could show.
     main.close();
     ASSERT_TRUE(main.IsClosing());
@@ -384,4 +391,5 @@ TEST(MainForm, StatusPanelsShowLongNumbersWhole) {
         EXPECT_TRUE(waitFor([&] { return label->width() >= needed; }, 5000))
             << label->text().toStdString() << ": " << label->width() << " of " << needed;
     }
+    shot(main, "status-long-numbers");
 }
