@@ -386,6 +386,8 @@ TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
 }
 
 TEST_F(MainCompile, MessagesAreAnsweredAndTheWindowPaintsWhileTheFrontEndRuns) {
+    // The compiler starts at once only for a page whose outline is current.
+    ASSERT_TRUE(waitForOutline());
     // The front end runs until the test lets it go.
     const std::string release = t.file("release");
     succeedScript();
