@@ -61,7 +61,7 @@ struct Tree {
         for (int a = 0; a < 16; ++a) {
             for (int b = 0; b < 16; ++b) {
                 for (int c = 0; c < 12; ++c) {
-                    char sub[32];
+                    char sub[64]; // room for any int, so the compiler sees no truncation
                     snprintf(sub, sizeof sub, "/d%02d/d%02d/d%02d", a, b, c);
                     plat::createDirs(tree + sub);
                 }
