@@ -11,6 +11,8 @@
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
 
+#include "BenchQtApp.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -53,17 +55,6 @@ int sender(plat::WindowHandle window, int count) {
     return 0;
 }
 
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
-
 /// Runs the event loop until the process has ended (as the application's own loop would).
 void runUntilEnded(plat::Process& p) {
     QEventLoop loop;
@@ -90,7 +81,7 @@ struct Setup {
     std::unique_ptr<TMainForm> main;
     std::string compilerFolder;
     Setup() {
-        app();
+        benchApp();
         compilerFolder = plat::joinPath(g_root, "Compiler");
         plat::createDirs(plat::joinPath(compilerFolder, "Includes"));
         plat::copyFile(g_self, plat::joinPath(compilerFolder, "tvplus"), true);

@@ -3,23 +3,14 @@
 
 #include "ui/cEditor.h"
 
+#include "BenchQtApp.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-QApplication* app() {
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return a;
-}
 
 QString bigProgram() {
     QString text;
@@ -30,7 +21,7 @@ QString bigProgram() {
 }
 
 template <class Editor> void typeAt(benchmark::State& state) {
-    app();
+    benchApp();
     static const QString text = bigProgram();
     auto ed = std::make_unique<Editor>();
     ed->setUtf8(true);

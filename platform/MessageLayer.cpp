@@ -503,17 +503,17 @@ void MessageEndpoint::dropConnection(uint64_t id) {
 }
 
 void MessageEndpoint::armTimer() {
-    itimerspec spec{};
+    itimerspec due{};
     if (!m_connections.empty()) {
         int64_t earliest = INT64_MAX;
         for (const auto& [id, c] : m_connections)
             earliest = std::min(earliest, c.deadlineNs);
         // Zero would disarm the timer; a deadline already past fires at once.
         earliest = std::max<int64_t>(earliest, 1);
-        spec.it_value.tv_sec = time_t(earliest / 1000000000);
-        spec.it_value.tv_nsec = long(earliest % 1000000000);
+        due.it_value.tv_sec = time_t(earliest / 1000000000);
+        due.it_value.tv_nsec = long(earliest % 1000000000);
     }
-    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &due, nullptr);
 }
 
 bool PostMessage(WindowHandle target, uint32_t msg, int64_t wParam, int64_t lParam,
