@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
-std::string OutlineText(std::string_view text) {
-    // Text from the editor or from disk usually has CR LF already: then it is copied whole.
+namespace {
+
+/// Every line of text ends with CR LF, the last one included (an empty text counts).
+bool hasOutlineLineEnds(std::string_view text) {
     bool clean = true;
     for (size_t p = text.find('\n'); clean && p != std::string_view::npos;
          p = text.find('\n', p + 1))
@@ -17,10 +19,24 @@ std::string OutlineText(std::string_view text) {
     for (size_t p = text.find('\r'); clean && p != std::string_view::npos;
          p = text.find('\r', p + 1))
         clean = p + 1 < text.size() && text[p + 1] == '\n';
-    const bool endsWithLineEnd = text.empty() || text.back() == '\n' || text.back() == '\r';
-    if (clean) {
+    return clean;
+}
+
+} // namespace
+
+std::string MakeOutlineText(std::string text) {
+    // Text from the editor or from disk usually has CR LF already: then it is used as it is.
+    if (!hasOutlineLineEnds(text))
+        return OutlineText(text);
+    if (!text.empty() && text.back() != '\n')
+        text += "\r\n";
+    return text;
+}
+
+std::string OutlineText(std::string_view text) {
+    if (hasOutlineLineEnds(text)) {
         std::string out(text);
-        if (!endsWithLineEnd)
+        if (!out.empty() && out.back() != '\n')
             out += "\r\n";
         return out;
     }
@@ -75,8 +91,10 @@ namespace {
 /// One parse: the model, the copies it reads, and the include chain it is inside.
 class TOutlineRun {
 public:
-    TOutlineRun(const TParseRequest& request, TExplorer& model, const std::atomic<bool>* cancel)
-        : m_request(request), m_model(model), m_cancel(cancel) {}
+    /// text: the document's text (the request's, or taken over from it).
+    TOutlineRun(const TParseRequest& request, std::string text, TExplorer& model,
+                const std::atomic<bool>* cancel)
+        : m_request(request), m_text(std::move(text)), m_model(model), m_cancel(cancel) {}
 
     TParseOutcome Run() {
         m_model.Root().FileName = m_request.FileName;
@@ -84,7 +102,7 @@ public:
         // The default device first, so registers are listed even without a DEVICE line.
         LoadDevice(m_model.Device);
         m_chain.push_back(m_request.FileName);
-        ParseText(OutlineText(m_request.Text));
+        ParseText(MakeOutlineText(std::move(m_text)));
         m_model.Finish();
         m_outcome.Cancelled = Cancelled();
         return m_outcome;
@@ -144,7 +162,7 @@ private:
                 text = plat::readFile(path, plat::kSourceReadLimit);
             if (text) {
                 m_chain.push_back(path);
-                ParseText(OutlineText(*text));
+                ParseText(MakeOutlineText(std::move(*text)));
                 m_chain.pop_back();
             }
         }
@@ -193,6 +211,7 @@ private:
     }
 
     const TParseRequest& m_request;
+    std::string m_text;
     TExplorer& m_model;
     const std::atomic<bool>* m_cancel;
     TParseOutcome m_outcome;
@@ -203,7 +222,7 @@ private:
 
 TParseOutcome RunOutlineParse(const TParseRequest& request, TExplorer& model,
                               const std::atomic<bool>* cancel) {
-    return TOutlineRun(request, model, cancel).Run();
+    return TOutlineRun(request, request.Text, model, cancel).Run();
 }
 
 // ---- the thread ----
@@ -227,7 +246,11 @@ void TTindralThread::Run() {
     if (m_request.BeforeParse)
         m_request.BeforeParse();
     auto model = std::make_unique<TExplorer>(m_request.Defaults);
-    m_outcome = RunOutlineParse(m_request, *model, &m_cancel);
+    // The text is the thread's own copy: the parse takes it over rather than copying it again,
+    // and it is gone once the parse has read it.
+    std::string text = std::move(m_request.Text);
+    m_request.Text.clear();
+    m_outcome = TOutlineRun(m_request, std::move(text), *model, &m_cancel).Run();
     if (!m_outcome.Cancelled) {
         model->ReleaseIndex();
         m_model = std::move(model);

@@ -43,6 +43,9 @@ inline constexpr int kMaxIncludeFiles = 256;
 
 /// Text with every line ended by CR LF (what the outline parser expects).
 std::string OutlineText(std::string_view text);
+/// The same, taking the text over: a text whose lines end with CR LF already is handed back
+/// as it is, without a copy.
+std::string MakeOutlineText(std::string text);
 
 /// Where an include's file is: the main file's folder, the compiler folder and its "PPI" and
 /// "SOURCES" folders, in that order (names matched without regard to case); otherwise the name

@@ -331,7 +331,7 @@ private:
     /// The kind of a table entry as TSymDatabase::GetKind gives it. The item is read every time:
     /// its kind and cores may change without the tables' stamps.
     uint8_t kindOfData(const TSymData* d) const {
-        const TSymDatabaseItem* item = d ? d->Item.get() : nullptr;
+        const TSymDatabaseItem* item = TSymDatabase::ItemOf(d);
         return item && item->OnCore(m_db->Core) ? item->Kind : SymKind::Unknown;
     }
     void scanNumber();

@@ -174,10 +174,16 @@ void TSymDatabase::AddKeyword(std::string_view name, uint8_t kind) {
 void TSymDatabase::AddDocumentSymbol(std::string_view name, uint8_t kind) {
     if (!DocumentSymbols || DocumentSymbols->Find(name))
         return;
-    auto item = std::make_unique<TSymDatabaseItem>();
-    item->Name = std::string(name);
-    item->Kind = kind;
-    DocumentSymbols->Add(name)->Item = std::move(item);
+    // No item of its own: the spelling is the entry's name, the kind its shared item's.
+    const uint8_t known = kind < SymKind::Count ? kind : SymKind::Unknown;
+    DocumentSymbols->Add(name)->Ref = const_cast<TSymDatabaseItem*>(&m_declaredKinds[known]);
+}
+
+std::array<TSymDatabaseItem, SymKind::Count> TSymDatabase::declaredKinds() {
+    std::array<TSymDatabaseItem, SymKind::Count> items;
+    for (int kind = 0; kind < SymKind::Count; ++kind)
+        items[size_t(kind)].Kind = uint8_t(kind);
+    return items;
 }
 
 void TSymDatabase::ClearDocumentSymbols() {

@@ -8,6 +8,7 @@
 #include "language/cSymDatabaseItem.h"
 #include "language/cSymTable.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -76,9 +77,16 @@ public:
         TSymData* d = Keywords.FindHashed(name, h);
         if (!d && DocumentSymbols)
             d = DocumentSymbols->FindHashed(name, h);
-        if (!d || !d->Item || !d->Item->OnCore(Core))
+        const TSymDatabaseItem* item = ItemOf(d);
+        return item && item->OnCore(Core) ? item : nullptr;
+    }
+    /// The item of an entry of either table: a keyword's own, or the one item that all declared
+    /// names of a kind share (a large program declares tens of thousands of names, and they
+    /// differ only in their kind).
+    static const TSymDatabaseItem* ItemOf(const TSymData* d) {
+        if (!d)
             return nullptr;
-        return d->Item.get();
+        return d->Item ? d->Item.get() : static_cast<const TSymDatabaseItem*>(d->Ref);
     }
     uint8_t GetKind(std::string_view name) const {
         return GetKindHashed(name, TSymTable::HashOf(name));
@@ -127,6 +135,11 @@ public:
     std::function<void(TSymDatabase&)> OnCoreChange;
 
 private:
+    static std::array<TSymDatabaseItem, SymKind::Count> declaredKinds();
+
+    /// The items the declared names share, one for each kind (see ItemOf).
+    const std::array<TSymDatabaseItem, SymKind::Count> m_declaredKinds = declaredKinds();
+
     void addLoadedKeyword(std::unique_ptr<TSymDatabaseItem> item);
     bool loadPath(const std::string& path, bool withDefaults);
     /// Replaces dst by a copy of src without ever leaving dst missing or half-written.

@@ -37,7 +37,7 @@ std::optional<TDecodedText> TFileItem::readText(std::string* err) const {
             *err = why.empty() ? "the file could not be read" : why;
         return std::nullopt;
     }
-    return DecodeFileText(*bytes);
+    return DecodeFileBytes(std::move(*bytes));
 }
 
 bool TFileItem::LoadFromFile(const std::string& fileName, std::string* err) {

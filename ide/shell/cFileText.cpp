@@ -21,6 +21,27 @@ std::string ToCRLF(std::string_view text) {
     return out;
 }
 
+namespace {
+
+/// Every line end of text is CR LF already (ToCRLF would change nothing).
+bool allLineEndsCRLF(std::string_view text) {
+    for (size_t p = text.find('\n'); p != std::string_view::npos; p = text.find('\n', p + 1))
+        if (p == 0 || text[p - 1] != '\r')
+            return false;
+    for (size_t p = text.find('\r'); p != std::string_view::npos; p = text.find('\r', p + 1))
+        if (p + 1 >= text.size() || text[p + 1] != '\n')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TDecodedText DecodeFileBytes(std::string bytes) {
+    if (plat::isValidUtf8(bytes) && allLineEndsCRLF(bytes))
+        return TDecodedText{std::move(bytes), TTextEncoding::Utf8};
+    return DecodeFileText(bytes);
+}
+
 TDecodedText DecodeFileText(std::string_view bytes) {
     TDecodedText d;
     if (plat::isValidUtf8(bytes)) {

@@ -17,6 +17,9 @@ struct TDecodedText {
 std::string ToCRLF(std::string_view text);
 
 TDecodedText DecodeFileText(std::string_view bytes);
+/// The same, taking the bytes over: a UTF-8 file whose line ends are CR LF already (the usual
+/// case) becomes the text without a copy.
+TDecodedText DecodeFileBytes(std::string bytes);
 
 /// The file bytes of editor text (UTF-8) in the given encoding, line ends CR LF. Text that
 /// Latin-1 cannot hold (a character above U+00FF was typed into a Latin-1 file) is written as

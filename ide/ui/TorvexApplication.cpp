@@ -25,6 +25,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 TEnvironment* g_env = nullptr;
@@ -53,6 +56,14 @@ TEnvironment& Env() {
 
 TEditorOptions& EditorOptions() {
     return *g_env->EditorOptions;
+}
+
+void ReturnLargeBlocksToSystem() {
+#if defined(__GLIBC__)
+    // A fixed threshold also stops the allocator from adjusting it (and its trim threshold).
+    constexpr int kLargeBlock = 256 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+#endif
 }
 
 QString ChooseUIFontName(const QStringList& families, const QString& desktopFont) {
@@ -108,6 +119,7 @@ void WatchTerminationSignals(TMainForm& main) {
 }
 
 int RunTorvexIDE(int argc, char** argv) {
+    ReturnLargeBlocksToSystem();
     if (plat::answerVersionInfo(argc, argv, plat::projectVersion("Torvex IDE")))
         return 0;
 

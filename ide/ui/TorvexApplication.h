@@ -68,5 +68,12 @@ QString ChooseUIFontName(const QStringList& families, const QString& desktopFont
 /// (TMainForm::EndRequested), from its event loop.
 void WatchTerminationSignals(TMainForm& main);
 
+/// Makes large blocks (page texts, the copies an outline parse reads, styling buffers) come
+/// from the system and go back to it when freed. Without this the allocator raises its own
+/// threshold after the first large block is freed, later large blocks come from its heap, and
+/// the memory a large file needed while it was opened or parsed stays with the process for
+/// good. Called first thing at start-up.
+void ReturnLargeBlocksToSystem();
+
 /// Runs the environment; returns the process exit status.
 int RunTorvexIDE(int argc, char** argv);

@@ -90,7 +90,13 @@ namespace {
 
 // Kind and variant of a style number; false for a style we do not use.
 bool decodeStyle(int style, uint8_t& kind, int& variant) {
-    if (style >= 0 && style < SymKind::Count && style != SymKind::Eol) {
+    if (style == TTorvexLexer::kOpenCommentEnd) {
+        // Looks like the comment it is part of.
+        kind = SymKind::Comment;
+        variant = 0;
+        return true;
+    }
+    if (style >= 0 && style < SymKind::Count) {
         kind = uint8_t(style);
         variant = 0;
         return true;
@@ -114,6 +120,8 @@ QString TTorvexLexer::description(int style) const {
     if (!a)
         return {};
     static const char* const kSuffix[] = {"", " (upper case)", " (lower case)", " (capitalised)"};
+    if (style == kOpenCommentEnd)
+        return QString::fromLatin1(a->Name) + " (line end)";
     return QString::fromLatin1(a->Name) + QString::fromLatin1(kSuffix[variant]);
 }
 
@@ -228,8 +236,9 @@ void TTorvexLexer::styleText(int start, int end) {
     std::string_view text(bytes.constData(), std::min(size, size_t(bytes.size())));
     std::string styles(text.size(), char(SymKind::Space));
 
-    auto range = firstLine > 0
-                     ? TRangeState(ed->SendScintilla(SB::SCI_GETLINESTATE, firstLine - 1) & 1)
+    // The state a line starts in is read from the style of the line end before it.
+    auto range = from > 0 && ed->SendScintilla(SB::SCI_GETSTYLEAT, from - 1) == kOpenCommentEnd
+                     ? TRangeState::BlockComment
                      : TRangeState::Normal;
     long line = firstLine;
     size_t pos = 0;
@@ -253,7 +262,10 @@ void TTorvexLexer::styleText(int start, int end) {
             m_hl.Next();
         }
         range = m_hl.GetRange();
-        ed->SendScintilla(SB::SCI_SETLINESTATE, line, long(range));
+        if (range == TRangeState::BlockComment)
+            for (size_t i = pos; i < e; ++i)
+                if (text[i] == '\r' || text[i] == '\n')
+                    styles[i] = char(kOpenCommentEnd);
         ++line;
         pos = e;
     }

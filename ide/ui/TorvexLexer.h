@@ -2,8 +2,10 @@
 // The editor's lexer: paints a QsciScintilla document with the BASIC highlighter (TSynTorvex).
 // Each symbol kind has a style whose colour, background and font come from the highlighter's
 // attributes; keyword formatting and declared-name spelling are shown through case-forcing
-// styles, since the editor cannot display text other than what is stored. The block-comment
-// state at each line end is kept in the line's state, so an edit restyles only from its line.
+// styles, since the editor cannot display text other than what is stored. A line that ends
+// inside a block comment has its line end painted in a style of its own, so an edit restyles
+// only from its line without a per-line state beside the text (four more bytes for each line
+// of a large file).
 
 #include "language/SynHighlighterTORVEX.h"
 
@@ -22,6 +24,9 @@ public:
 
     /// First style of the case-forcing variants; style = kVariantBase + kind * 3 + variant - 1.
     static constexpr int kVariantBase = 64;
+    /// Style of the line-end bytes of a line that ends inside a block comment (no token of
+    /// the highlighter has this kind).
+    static constexpr int kOpenCommentEnd = SymKind::Eol;
 
     /// The highlighter is not owned and must outlive the lexer.
     explicit TTorvexLexer(TSynTorvex& highlighter, QObject* parent = nullptr);

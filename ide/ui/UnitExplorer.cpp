@@ -783,8 +783,11 @@ std::optional<TParseRequest> TExplorerLink::makeRequest() {
         return std::nullopt;
     TParseRequest r;
     r.FileName = active->FileName;
-    // The page's text, copied here so the parse never reads the live document.
-    r.Text = active->Text().Copy();
+    // The page's text, copied here so the parse never reads the live document; with room for
+    // the line end the parse may add, so that never copies it again.
+    const std::string_view text = active->Text().View();
+    r.Text.reserve(text.size() + 2);
+    r.Text.assign(text);
     for (int i = 0; i < m_main.PageCount(); ++i) {
         const TFileItem* page = m_main.PageAt(i);
         if (page && page != active)

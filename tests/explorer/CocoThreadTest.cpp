@@ -68,11 +68,21 @@ TEST(IncludeLookup, FoldersInOrderAndLetterCase) {
 }
 
 TEST(OutlineText, EveryLineEndsWithCrLf) {
-    EXPECT_EQ("", OutlineText(""));
-    EXPECT_EQ("a\r\n", OutlineText("a"));
-    EXPECT_EQ("a\r\nb\r\n", OutlineText("a\nb"));
-    EXPECT_EQ("a\r\nb\r\n", OutlineText("a\rb\r"));
-    EXPECT_EQ("a\r\n\r\nb\r\n", OutlineText("a\r\n\nb\r\n"));
+    const struct {
+        std::string text, outline;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\rb\r", "a\r\nb\r\n"},
+        {"a\r\n\nb\r\n", "a\r\n\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.outline, OutlineText(c.text)) << c.text;
+        EXPECT_EQ(c.outline, MakeOutlineText(c.text)) << c.text;
+    }
 }
 
 TEST(OutlineGolden, EveryDeclarationForm) {

@@ -393,7 +393,8 @@ TEST(Explorer, PublishSymbolsByKind) {
     o.model.PublishSymbols(db);
     auto kindOf = [&](const char* n) {
         const TSymData* d = docTable.Find(n);
-        return d && d->Item ? int(d->Item->Kind) : -1;
+        const TSymDatabaseItem* item = TSymDatabase::ItemOf(d);
+        return item ? int(item->Kind) : -1;
     };
     EXPECT_EQ(-1, kindOf("stale"));
     EXPECT_EQ(SymKind::SFR, kindOf("PORTB"));

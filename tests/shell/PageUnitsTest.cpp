@@ -66,6 +66,10 @@ TEST(FileText, DecodingAndEncodingKeepTheBytes) {
         TDecodedText d = DecodeFileText(c.bytes);
         EXPECT_EQ(d.Encoding, c.encoding) << c.name;
         EXPECT_EQ(d.Text, c.text) << c.name;
+        // Taking the bytes over gives the same text.
+        TDecodedText taken = DecodeFileBytes(c.bytes);
+        EXPECT_EQ(taken.Encoding, c.encoding) << c.name;
+        EXPECT_EQ(taken.Text, c.text) << c.name;
         TTextEncoding enc = d.Encoding;
         EXPECT_EQ(EncodeFileText(d.Text, enc), c.saved) << c.name;
         EXPECT_EQ(enc, c.encoding) << c.name;

@@ -90,7 +90,14 @@ struct Editor {
                 return false;
         return true;
     }
-    long lineState(long line) const { return ed->SendScintilla(SB::SCI_GETLINESTATE, line); }
+    /// 1 when the line ends inside a block comment (its line end has the open-comment style).
+    long lineState(long line) const {
+        const long next = ed->SendScintilla(SB::SCI_POSITIONFROMLINE, line + 1);
+        return next > 0 && ed->SendScintilla(SB::SCI_GETSTYLEAT, next - 1) ==
+                               TTorvexLexer::kOpenCommentEnd
+                   ? 1
+                   : 0;
+    }
 };
 
 const char* kSample = "' comment line\r\n"
@@ -201,6 +208,8 @@ TEST(TorvexLexer, TypingRestylesFromTheEditedLineOnly) {
     // Lines further down are styled, with the carried state, once they are needed.
     e.colourise();
     EXPECT_EQ(e.lineState(19999), 1);
+    // The state travels in the styles: nothing is kept for each line beside them.
+    EXPECT_EQ(e.ed->SendScintilla(SB::SCI_GETMAXLINESTATE), 0);
     EXPECT_EQ(e.ed->SendScintilla(SB::SCI_GETSTYLEAT, long(big.size()) - 8), SymKind::Comment);
 }
 
@@ -282,7 +291,10 @@ TEST(TorvexLexer, AttributesBecomeStyles) {
     e.lexer->ApplyAttributes();
     EXPECT_EQ(fore(SymKind::Unknown), long(ColorRGB(1, 2, 3)));
     EXPECT_EQ(e.lexer->description(SymKind::Keyword), "Reserved word");
-    EXPECT_EQ(e.lexer->description(SymKind::Eol), "");
+    // The line end of a line inside a block comment looks like the comment.
+    EXPECT_EQ(e.lexer->description(TTorvexLexer::kOpenCommentEnd), "Comment (line end)");
+    EXPECT_EQ(fore(TTorvexLexer::kOpenCommentEnd), fore(SymKind::Comment));
+    EXPECT_EQ(back(TTorvexLexer::kOpenCommentEnd), back(SymKind::Comment));
     EXPECT_EQ(e.lexer->description(200), "");
     EXPECT_STREQ(e.lexer->language(), "TORVEX");
     EXPECT_EQ(std::string(e.lexer->wordCharacters()), TSynTorvex::GetIdentChars());
