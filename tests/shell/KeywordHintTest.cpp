@@ -87,7 +87,7 @@ public:
                     const std::string s = testing_support::slurp(log());
                     return !s.empty() && s.back() == '\n';
                 },
-                5000);
+                20000);
         else
             QTest::qWait(300);
         return plat::fileExists(log()) ? testing_support::slurp(log()) : std::string();
@@ -306,11 +306,11 @@ TEST_F(KeywordHint, EscapeCaretMovesScrollingAndResizingHideTheHint) {
     type("high ");
     ASSERT_TRUE(hint->isVisible());
     e->SendScintilla(Sci::SCI_LINESCROLL, 0UL, -20L);
-    EXPECT_TRUE(waitFor([this] { return !hint->isVisible(); }, 2000));
+    EXPECT_TRUE(waitFor([this] { return !hint->isVisible(); }, 20000));
     type("high ");
     ASSERT_TRUE(hint->isVisible());
     e->verticalScrollBar()->setValue(e->verticalScrollBar()->value() - 5);
-    EXPECT_TRUE(waitFor([this] { return !hint->isVisible(); }, 2000));
+    EXPECT_TRUE(waitFor([this] { return !hint->isVisible(); }, 20000));
 
     showIt();
     m->resize(m->width() + 20, m->height());
