@@ -30,9 +30,10 @@ struct TProcess {
 /// Starts program (an absolute path) with the arguments, each passed as it is, in the working
 /// folder; the environment does not wait for it. On failure the record is cleared and err
 /// says why.
-bool StartProgrammerProcess(const std::string& program, const std::vector<std::string>& arguments,
-                            const std::string& workingFolder, TProcess& record,
-                            std::string* err = nullptr);
+[[nodiscard]] bool StartProgrammerProcess(const std::string& program,
+                                          const std::vector<std::string>& arguments,
+                                          const std::string& workingFolder, TProcess& record,
+                                          std::string* err = nullptr);
 
 /// True while the recorded process has not ended.
 bool IsProcessRunning(TProcess& record);

@@ -111,7 +111,7 @@ public:
 private:
     void setNames(const std::string& fileName);
     /// The file's bytes decoded; nullopt (err filled) when it cannot be read.
-    std::optional<TDecodedText> readText(std::string* err) const;
+    [[nodiscard]] std::optional<TDecodedText> readText(std::string* err) const;
     std::unique_ptr<TPageText> m_text;
     std::optional<plat::FileStatus> m_diskVersion;
 };

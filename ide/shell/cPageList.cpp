@@ -84,17 +84,17 @@ template <typename F> void TPageList::notify(F&& f) {
 // ---------------------------------------------------------------------------------------------
 // Queries.
 
-TFileItem* TPageList::At(int index) const {
+TFileItem* TPageList::At(TPageIndex index) const {
     if (index < 0 || index >= Count())
         return nullptr;
     return m_pages[size_t(index)].get();
 }
 
-int TPageList::IndexOf(const TFileItem* page) const {
-    for (int i = 0; i < Count(); ++i)
+TPageIndex TPageList::IndexOf(const TFileItem* page) const {
+    for (TPageIndex i = 0; i < Count(); ++i)
         if (m_pages[size_t(i)].get() == page)
             return i;
-    return -1;
+    return kNoPage;
 }
 
 TFileItem* TPageList::Find(std::string_view fileName) const {
@@ -136,7 +136,7 @@ TFileItem* TPageList::appendPage(const std::string& fileName, bool isNew) {
     added.Text().OnModifiedChanged = [this, p = &added] {
         notify([p](TPageListener& l) { l.PageModifiedChanged(*p); });
     };
-    const int index = Count() - 1;
+    const TPageIndex index = Count() - 1;
     notify([&](TPageListener& l) { l.PageAdded(added, index); });
     return &added;
 }
@@ -148,14 +148,14 @@ TFileItem* TPageList::newPage(const std::string& fileName, bool isNew) {
     return page;
 }
 
-void TPageList::removePage(int index) {
+void TPageList::removePage(TPageIndex index) {
     std::unique_ptr<TFileItem> page = std::move(m_pages[size_t(index)]);
     m_pages.erase(m_pages.begin() + index);
     page->Text().OnModifiedChanged = nullptr;
     if (index < m_active)
         --m_active;
     else if (index == m_active)
-        m_active = -1;
+        m_active = kNoPage;
     if (m_shown == page.get()) {
         // Whatever is shown next is news, also no page at all.
         m_shown = nullptr;
@@ -164,7 +164,7 @@ void TPageList::removePage(int index) {
     notify([&](TPageListener& l) { l.PageRemoved(*page, index); });
 }
 
-void TPageList::setActive(int index) {
+void TPageList::setActive(TPageIndex index) {
     if (index >= 0 && index < Count())
         m_active = index;
 }
@@ -227,7 +227,7 @@ bool TPageList::ActivateByName(std::string_view fileName) {
     if (!page)
         return false;
     TShowGuard show(*this);
-    const int index = IndexOf(page);
+    const TPageIndex index = IndexOf(page);
     if (index != m_active) {
         storePageState();
         setActive(index);
@@ -317,7 +317,7 @@ void TPageList::DropFiles(const std::vector<std::string>& files) {
     }
 }
 
-void TPageList::ActivateIndex(int index) {
+void TPageList::ActivateIndex(TPageIndex index) {
     if (index < 0 || index >= Count() || index == m_active)
         return;
     TShowGuard show(*this);
@@ -398,7 +398,7 @@ bool TPageList::writePage(TFileItem& page) {
 }
 
 bool TPageList::Save(TFileItem* page) {
-    if (!page || IndexOf(page) < 0)
+    if (!page || IndexOf(page) == kNoPage)
         return false;
     TShowGuard show(*this);
     if (IsUntitledName(page->FileName) || IsOnRemovableDrive(page->FileName) ||
@@ -416,7 +416,7 @@ bool TPageList::Save(TFileItem* page) {
 }
 
 bool TPageList::SaveAs(TFileItem* page) {
-    if (!page || IndexOf(page) < 0)
+    if (!page || IndexOf(page) == kNoPage)
         return false;
     TShowGuard show(*this);
     storePageState();
@@ -503,7 +503,7 @@ bool TPageList::SaveAll() {
 // Reloading files changed by other programs.
 
 bool TPageList::CheckReload(TFileItem* page) {
-    if (!page || IndexOf(page) < 0 || !page->ChangedOnDisk())
+    if (!page || IndexOf(page) == kNoPage || !page->ChangedOnDisk())
         return false;
     TShowGuard show(*this);
     // Unsaved changes are never thrown away without asking, whatever the settings say.
@@ -585,7 +585,7 @@ bool TPageList::closeActivePage(bool canCancel) {
         return true;
     if (page->Modified() && !askSaveBeforeClose(page, canCancel))
         return false;
-    const int index = IndexOf(page);
+    const TPageIndex index = IndexOf(page);
     m_closedFiles.push_back(page->FileName);
     removePage(index);
     if (Count() > 0)
@@ -602,7 +602,7 @@ bool TPageList::closeOtherPage(TFileItem* page, bool canCancel) {
 }
 
 bool TPageList::Close(TFileItem* page) {
-    if (!page || IndexOf(page) < 0)
+    if (!page || IndexOf(page) == kNoPage)
         return false;
     TShowGuard show(*this);
     m_pageHistory.Push(page->FileName);

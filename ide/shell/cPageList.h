@@ -23,6 +23,11 @@
 class TSettingsStore;
 struct TEditorSettings;
 
+/// A page's position in the list (tab order), from 0.
+using TPageIndex = int;
+/// The index of no page (no active page, a page not in the list).
+inline constexpr TPageIndex kNoPage = -1;
+
 /// A question the page rules ask a person.
 enum class TPageQuestionKind {
     SaveChanges, ///< "Do you want to save the changes made to ...?" before a page closes
@@ -95,9 +100,9 @@ public:
 class TPageListener {
 public:
     virtual ~TPageListener() = default;
-    virtual void PageAdded(TFileItem& /*page*/, int /*index*/) {}
+    virtual void PageAdded(TFileItem& /*page*/, TPageIndex /*index*/) {}
     /// The page is about to be destroyed (it has left the list already).
-    virtual void PageRemoved(TFileItem& /*page*/, int /*index*/) {}
+    virtual void PageRemoved(TFileItem& /*page*/, TPageIndex /*index*/) {}
     /// Another page (or none) became active, or the active page's state was read anew (page
     /// information): the page is to be shown.
     virtual void PageActivated(TFileItem* /*page*/) {}
@@ -125,11 +130,12 @@ public:
     // ---- queries ----
     int Count() const { return int(m_pages.size()); }
     /// nullptr outside 0 ... Count() - 1.
-    TFileItem* At(int index) const;
-    /// -1 while no page exists.
-    int ActiveIndex() const { return m_active; }
+    TFileItem* At(TPageIndex index) const;
+    /// kNoPage while no page exists.
+    TPageIndex ActiveIndex() const { return m_active; }
     TFileItem* Active() const { return At(m_active); }
-    int IndexOf(const TFileItem* page) const;
+    /// kNoPage when the page is not in the list.
+    TPageIndex IndexOf(const TFileItem* page) const;
     /// The first page whose file name equals fileName without regard to case.
     TFileItem* Find(std::string_view fileName) const;
     /// The active page's file name; empty while there is none.
@@ -162,7 +168,7 @@ public:
     /// Makes the page of that file active; false when no page has it.
     bool ActivateByName(std::string_view fileName);
     /// A tab was chosen: the active file goes on the page history and the page becomes active.
-    void ActivateIndex(int index);
+    void ActivateIndex(TPageIndex index);
     /// Ctrl+Tab: the next page (after the last, the first).
     void ActivateNext();
     /// The page of that file, activated, or else a new page from the file (an empty page of
@@ -228,7 +234,7 @@ private:
     /// NewPage: appended and made active.
     TFileItem* newPage(const std::string& fileName, bool isNew);
     void insertFileHeader(TFileItem& page);
-    void setActive(int index);
+    void setActive(TPageIndex index);
     /// Tells the listeners about a change of the active page (or a forced new showing) once,
     /// at the end of an operation or before a question about the page.
     void showActive(bool force = false);
@@ -238,7 +244,7 @@ private:
     bool closeOtherPage(TFileItem* page, bool canCancel);
     /// The save question before a modified page closes: false when the page must stay.
     bool askSaveBeforeClose(TFileItem* page, bool canCancel);
-    void removePage(int index);
+    void removePage(TPageIndex index);
     /// Writes the page's text (the shown page's state first), saying so when it fails.
     bool writePage(TFileItem& page);
     /// What saves write: the display spelling when the settings ask for the commit format.
@@ -253,7 +259,7 @@ private:
     TPageHost& m_host;
     const TEditorSettings& m_settings;
     std::vector<std::unique_ptr<TFileItem>> m_pages; ///< in tab order
-    int m_active = -1;
+    TPageIndex m_active = kNoPage;
     /// The page the listeners were last told to show (nullptr: none).
     const TFileItem* m_shown = nullptr;
     bool m_forceShow = false;

@@ -11,6 +11,8 @@
 #include <string>
 
 class TEditorOptions;
+class TSettingsStore;
+class TSymDatabase;
 class TCompiler;
 class TCompilerLibrary;
 class TCompilerProject;
@@ -30,6 +32,12 @@ struct TEnvironment {
     TEnvironment(const TEnvironment&) = delete;
     TEnvironment& operator=(const TEnvironment&) = delete;
 
+    /// The user's settings store, read when the environment is made; windows read and write
+    /// their settings here.
+    TSettingsStore& Settings;
+    /// The keyword databases and the current target; its settings are read when the
+    /// environment is made, the databases themselves when the main window is first shown.
+    TSymDatabase& SymbolDatabase;
     std::unique_ptr<TSingleInstance> Instance;
     /// The results of the current page's source file (the compiler fills them).
     std::unique_ptr<TCompilerResults> Results;

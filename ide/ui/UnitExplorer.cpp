@@ -658,7 +658,7 @@ TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), 
         if (!m_jumpMarkShown) {
             const bool showing = m_main.StatusText() == kDuplicatesText;
             if (m_form->HasDuplicates() && !showing)
-                m_main.SetStatus(kDuplicatesText, 4);
+                m_main.SetStatus(kDuplicatesText, TStatusImage::Duplicates);
             else if (!m_form->HasDuplicates() && showing)
                 m_main.RestoreStatus();
         }

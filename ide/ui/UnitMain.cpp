@@ -24,6 +24,7 @@
 #include "ui/UnitMainPrint.h"
 #include "ui/UnitMainProgram.h"
 #include "ui/UnitResults.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cEditor.h"
 #include "ui/cImages.h"
@@ -160,8 +161,8 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildPrintCommands();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
-    m_statusIcon[1]->setPixmap(StatusImage(5));
-    SetStatus("Ready", 0);
+    m_statusIcon[1]->setPixmap(StatusImage(TPanelImage::Caret));
+    SetStatus("Ready", TStatusImage::Ready);
 
     // The editor keeps 1024 undo steps; the highlighted line is white on dark red.
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
@@ -184,7 +185,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     });
 
     // The code explorer fills the explorer panel; its title's drop-down sorts and closes it.
-    m_explorerLink = std::make_unique<TExplorerLink>(*this, SymDatabase());
+    m_explorerLink = std::make_unique<TExplorerLink>(*this, m_env.SymbolDatabase);
     m_explorerWidth = m_explorerLink->Form().ExplorerWidth;
     auto* explorerMenu = new QMenu(this);
     explorerMenu->setObjectName("PopExplorer");
@@ -231,21 +232,23 @@ QAction* TMainForm::Action(const QString& name) const {
 }
 
 void TMainForm::buildActions() {
-    addAction("FileExit", "E&xit");
-    connect(Action("FileExit"), &QAction::triggered, this, &QWidget::close);
+    addAction(ActionName::FileExit, "E&xit");
+    connect(Action(ActionName::FileExit), &QAction::triggered, this, &QWidget::close);
 
-    addAction("ViewResults", "&Results...");
-    Action("ViewResults")->setCheckable(true);
-    connect(Action("ViewResults"), &QAction::triggered, this, [this] { PopViewResultsClick(); });
-    addAction("ViewExplorer", "Code E&xplorer...");
-    Action("ViewExplorer")->setCheckable(true);
-    connect(Action("ViewExplorer"), &QAction::triggered, this, [this] { ViewExplorerClick(); });
+    addAction(ActionName::ViewResults, "&Results...");
+    Action(ActionName::ViewResults)->setCheckable(true);
+    connect(Action(ActionName::ViewResults), &QAction::triggered, this,
+            [this] { PopViewResultsClick(); });
+    addAction(ActionName::ViewExplorer, "Code E&xplorer...");
+    Action(ActionName::ViewExplorer)->setCheckable(true);
+    connect(Action(ActionName::ViewExplorer), &QAction::triggered, this,
+            [this] { ViewExplorerClick(); });
 
-    addAction("HelpOnlineForum", "Online &Forum...");
-    connect(Action("HelpOnlineForum"), &QAction::triggered, this,
+    addAction(ActionName::HelpOnlineForum, "Online &Forum...");
+    connect(Action(ActionName::HelpOnlineForum), &QAction::triggered, this,
             [] { plat::openWithSystem("https://forum.halvern.example/torvex"); });
-    addAction("HelpAbout", "&About...");
-    connect(Action("HelpAbout"), &QAction::triggered, this, [this] { HelpAboutClick(); });
+    addAction(ActionName::HelpAbout, "&About...");
+    connect(Action(ActionName::HelpAbout), &QAction::triggered, this, [this] { HelpAboutClick(); });
 }
 
 void TMainForm::buildMenus() {
@@ -258,44 +261,46 @@ void TMainForm::buildMenus() {
     m_menuHelp = menuBar()->addMenu("&Help");
     m_menuHelp->setObjectName("MenuHelp");
 
-    for (const char* name : {"FileNew", "FileOpen", "FileSave", "FileSaveAs", "FileSaveAll"})
+    for (const char* name : {ActionName::FileNew, ActionName::FileOpen, ActionName::FileSave,
+                             ActionName::FileSaveAs, ActionName::FileSaveAll})
         m_menuFile->addAction(Action(name));
     m_menuFile->addSeparator();
-    m_menuFile->addAction(Action("FileClose"));
-    m_menuFile->addAction(Action("FileCloseAll"));
+    m_menuFile->addAction(Action(ActionName::FileClose));
+    m_menuFile->addAction(Action(ActionName::FileCloseAll));
     m_menuFile->addSeparator();
     m_menuReopen = m_menuFile->addMenu("&Reopen");
     m_menuReopen->setObjectName("MenuReopen");
     m_menuReopen->setEnabled(false);
     m_menuFile->addSeparator();
-    m_menuFile->addAction(Action("FileExit"));
+    m_menuFile->addAction(Action(ActionName::FileExit));
     connect(m_menuFile, &QMenu::aboutToShow, this, [this] { OnFilePopup(); });
 
-    for (const char* name : {"EditUndo", "EditRedo"})
+    for (const char* name : {ActionName::EditUndo, ActionName::EditRedo})
         m_menuEdit->addAction(Action(name));
     m_menuEdit->addSeparator();
-    for (const char* name : {"EditCut", "EditCopy", "EditPaste", "EditDelete"})
+    for (const char* name :
+         {ActionName::EditCut, ActionName::EditCopy, ActionName::EditPaste, ActionName::EditDelete})
         m_menuEdit->addAction(Action(name));
     m_menuEdit->addSeparator();
-    m_menuEdit->addAction(Action("EditSelectAll"));
+    m_menuEdit->addAction(Action(ActionName::EditSelectAll));
     connect(m_menuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditCommands(); });
 
-    m_menuView->addAction(Action("ViewResults"));
-    m_menuView->addAction(Action("ViewExplorer"));
+    m_menuView->addAction(Action(ActionName::ViewResults));
+    m_menuView->addAction(Action(ActionName::ViewExplorer));
     m_menuView->addSeparator();
-    m_menuView->addAction(Action("ViewEditorOptions"));
+    m_menuView->addAction(Action(ActionName::ViewEditorOptions));
     m_menuToolbars = m_menuView->addMenu("&Toolbars");
     m_menuToolbars->setObjectName("MenuToolbars");
 
     m_menuHelp->addAction(Action("HelpTopics"));
     m_menuDocuments = m_menuHelp->addMenu("Documents");
     m_menuDocuments->setObjectName("MenuDocuments");
-    m_menuHelp->addAction(Action("HelpOnlineForum"));
-    m_menuHelp->addAction(Action("HelpAbout"));
+    m_menuHelp->addAction(Action(ActionName::HelpOnlineForum));
+    m_menuHelp->addAction(Action(ActionName::HelpAbout));
     connect(m_menuHelp, &QMenu::aboutToShow, this, [this] { OnHelpPopup(); });
     connect(m_menuView, &QMenu::aboutToShow, this, [this] {
-        Action("ViewResults")->setChecked(ResultsPanelVisible());
-        Action("ViewExplorer")->setChecked(ExplorerPanelVisible());
+        Action(ActionName::ViewResults)->setChecked(ResultsPanelVisible());
+        Action(ActionName::ViewExplorer)->setChecked(ExplorerPanelVisible());
     });
 }
 
@@ -349,27 +354,27 @@ void TMainForm::buildToolbars() {
     }
     m_tbPlugin->hide(); // shown only when it has entries
     m_menuToolbars->addSeparator();
-    for (const char* name :
-         {"PopToolLargeIcons", "PopToolGrayIcons", "PopToolShowCaptions", "PopLockToolbar"})
+    for (const char* name : {ActionName::PopToolLargeIcons, ActionName::PopToolGrayIcons,
+                             ActionName::PopToolShowCaptions, ActionName::PopLockToolbar})
         m_menuToolbars->addAction(Action(name));
     connect(m_menuToolbars, &QMenu::aboutToShow, this, [this] {
-        Action("PopToolLargeIcons")->setChecked(EditorOptions().TVXLargeIcons);
-        Action("PopToolGrayIcons")->setChecked(EditorOptions().TVXGrayIcons);
-        Action("PopToolShowCaptions")->setChecked(EditorOptions().TVXShowCaptions);
-        Action("PopLockToolbar")->setChecked(EditorOptions().LockToolbar);
+        Action(ActionName::PopToolLargeIcons)->setChecked(EditorOptions().TVXLargeIcons);
+        Action(ActionName::PopToolGrayIcons)->setChecked(EditorOptions().TVXGrayIcons);
+        Action(ActionName::PopToolShowCaptions)->setChecked(EditorOptions().TVXShowCaptions);
+        Action(ActionName::PopLockToolbar)->setChecked(EditorOptions().LockToolbar);
     });
 
-    for (const char* name : {"FileNew", "FileOpen", "FileSave"})
+    for (const char* name : {ActionName::FileNew, ActionName::FileOpen, ActionName::FileSave})
         m_tbStandard->addAction(Action(name));
     m_tbStandard->addSeparator();
-    for (const char* name : {"EditCut", "EditCopy", "EditPaste"})
+    for (const char* name : {ActionName::EditCut, ActionName::EditCopy, ActionName::EditPaste})
         m_tbStandard->addAction(Action(name));
     m_tbStandard->addSeparator();
-    for (const char* name : {"EditUndo", "EditRedo"})
+    for (const char* name : {ActionName::EditUndo, ActionName::EditRedo})
         m_tbStandard->addAction(Action(name));
     m_tbStandard->addSeparator();
-    m_tbHistory->addAction(Action("SpeedExpBack"));
-    m_tbHistory->addAction(Action("SpeedExpForward"));
+    m_tbHistory->addAction(Action(ActionName::SpeedExpBack));
+    m_tbHistory->addAction(Action(ActionName::SpeedExpForward));
 }
 
 void TMainForm::buildPanels() {
@@ -509,7 +514,7 @@ void TMainForm::buildStatusBar() {
 // Start-up, part C and D; shutdown.
 
 void TMainForm::LoadFromRegistry() {
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    const TSettingsStore& store = m_env.Settings;
     // Toolbar positions and lock state.
     if (auto state = store.ReadString(SettingsKey("TVXToolbars"), "State"))
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
@@ -530,7 +535,7 @@ void TMainForm::LoadFromRegistry() {
 }
 
 void TMainForm::SaveToRegistry() {
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = m_env.Settings;
     WriteRootAndInstallValues(
         store, m_env.Compiler->CompilerPath,
         plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
@@ -544,7 +549,7 @@ void TMainForm::SaveToRegistry() {
     g.height = r.height();
     WriteWindowGeometry(store, g);
     m_env.Compiler->SavePath();
-    SymDatabase().SaveSettings();
+    m_env.SymbolDatabase.SaveSettings();
     SavePagesToRegistry();
     if (m_explorerLink)
         m_explorerLink->SaveSettings();
@@ -574,7 +579,7 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::LoadSymbolDatabase() {
-    TSymDatabase& db = SymDatabase();
+    TSymDatabase& db = m_env.SymbolDatabase;
     db.Load();
     const std::string state = db.LoadStatusText();
     if (!state.empty())
@@ -604,7 +609,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     SaveToRegistry();
     // Everything the program keeps goes into the store now, while a box can still say that it
     // could not be written.
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = m_env.Settings;
     m_env.EditorOptions->SaveToRegistry(store);
     m_env.Programmer->SaveToRegistry(store);
     std::string err;
@@ -784,7 +789,7 @@ void TMainForm::SetResultsWindow(QWidget* w) {
     m_resultsBody->layout()->addWidget(w);
 }
 
-void TMainForm::SetStatus(const QString& message, int image) {
+void TMainForm::SetStatus(const QString& message, TStatusImage image) {
     m_savedStatusText = m_statusText[0]->text();
     m_savedStatusImage = m_statusImage;
     m_statusImage = image;
@@ -809,12 +814,12 @@ void TMainForm::SetCaretText(const QString& text) {
     m_statusText[1]->setText(text);
 }
 
-void TMainForm::SetNotice(const QString& text, int image) {
+void TMainForm::SetNotice(const QString& text, std::optional<TPanelImage> image) {
     m_statusText[2]->setText(text);
-    if (image < 0)
+    if (!image)
         m_statusIcon[2]->clear();
     else
-        m_statusIcon[2]->setPixmap(StatusImage(image));
+        m_statusIcon[2]->setPixmap(StatusImage(*image));
 }
 
 QString TMainForm::NoticeText() const {

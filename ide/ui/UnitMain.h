@@ -6,6 +6,7 @@
 #include "platform/MessageLayer.h"
 #include "shell/cPageList.h"
 #include "ui/cEditor.h"
+#include "ui/cImages.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -103,14 +104,14 @@ public:
     void SetExplorerWindow(QWidget* w);
     void SetResultsWindow(QWidget* w);
 
-    void SetStatus(const QString& message, int image);
+    void SetStatus(const QString& message, TStatusImage image);
     void RestoreStatus();
     QString StatusText() const;
-    int StatusImageIndex() const { return m_statusImage; }
+    TStatusImage CurrentStatusImage() const { return m_statusImage; }
     /// Status panel 1: the caret position text.
     void SetCaretText(const QString& text);
     /// Status panel 2: notices (database state, update state).
-    void SetNotice(const QString& text, int image = -1);
+    void SetNotice(const QString& text, std::optional<TPanelImage> image = std::nullopt);
     QString NoticeText() const;
     void UpdateCaption();
 
@@ -158,11 +159,11 @@ public:
     TPageList& Pages() const { return *m_pages; }
     int PageCount() const;
     /// Index of the active page; -1 while there is none.
-    int ActiveIndex() const;
+    TPageIndex ActiveIndex() const;
     TFileItem* ActivePage() const;
     /// nullptr outside 0 ... PageCount() - 1.
-    TFileItem* PageAt(int index) const;
-    int IndexOfPage(const TFileItem* page) const;
+    TFileItem* PageAt(TPageIndex index) const;
+    TPageIndex IndexOfPage(const TFileItem* page) const;
     /// The first page whose file name equals fileName without regard to case.
     TFileItem* FindPage(const QString& fileName) const;
     /// Makes the page of that file active (storing the old page, loading the new); false when
@@ -476,8 +477,8 @@ private:
     std::unique_ptr<TPageText> CreateText() override;
     TLocalDate Today() override;
     // What the page list tells the window.
-    void PageAdded(TFileItem& page, int index) override;
-    void PageRemoved(TFileItem& page, int index) override;
+    void PageAdded(TFileItem& page, TPageIndex index) override;
+    void PageRemoved(TFileItem& page, TPageIndex index) override;
     void PageActivated(TFileItem* page) override;
     void PageModifiedChanged(TFileItem& page) override;
     void PageRenamed(TFileItem& page) override;
@@ -535,8 +536,8 @@ private:
     QLabel* m_statusIcon[3] = {};
     QLabel* m_statusText[3] = {};
     QString m_savedStatusText;
-    int m_savedStatusImage = 0;
-    int m_statusImage = 0;
+    TStatusImage m_savedStatusImage = TStatusImage::Ready;
+    TStatusImage m_statusImage = TStatusImage::Ready;
     int m_resultsHeight = 100;
     int m_explorerWidth = 185;
     bool m_shown = false;

@@ -24,6 +24,7 @@
 #include "ui/UnitMain.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitVersionBuild.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cImages.h"
 
@@ -105,12 +106,14 @@ void TMainForm::buildCompileCommands() {
     connect(m_compile->Session, &TCompileSession::Finished, this,
             [this](const TCompileOutcome& outcome) { RenderCompileOutcome(outcome); });
 
-    QAction* compile = addAction("Compile", "Compile", "compile", QKeySequence(Qt::Key_F9));
-    QAction* compileProgram = addAction("CompileAndProgram", "Compile and Program",
+    QAction* compile =
+        addAction(ActionName::Compile, "Compile", "compile", QKeySequence(Qt::Key_F9));
+    QAction* compileProgram = addAction(ActionName::CompileAndProgram, "Compile and Program",
                                         "compileprogram", QKeySequence(Qt::Key_F10));
-    QAction* program = addAction("Program", "Program", "program");
+    QAction* program = addAction(ActionName::Program, "Program", "program");
     // F11 is not the "Program" button: it checks for the HEX file first.
-    QAction* programKey = addAction("ProgramKey", "Program", QString(), QKeySequence(Qt::Key_F11));
+    QAction* programKey =
+        addAction(ActionName::ProgramKey, "Program", QString(), QKeySequence(Qt::Key_F11));
     for (QAction* a : {compile, compileProgram, programKey})
         a->setShortcutContext(Qt::WindowShortcut);
     QWidget::addAction(programKey);
@@ -134,7 +137,7 @@ void TMainForm::buildCompileCommands() {
     m_formResults->OnVersionClick = [this] { ShowVersionDialog(); };
     // "&Results..." has something to show only when the results window has.
     connect(m_menuView, &QMenu::aboutToShow, this,
-            [this] { Action("ViewResults")->setEnabled(m_formResults->HasAnything()); });
+            [this] { Action(ActionName::ViewResults)->setEnabled(m_formResults->HasAnything()); });
 
     // A Cancel button in the status bar, shown only while the compiler runs.
     m_compile->CancelButton = new QToolButton(statusBar());
@@ -161,9 +164,9 @@ void TMainForm::buildCompileCommands() {
 }
 
 void TMainForm::ResetCompileHints() {
-    Action("Compile")->setToolTip("Compile Only (F9)");
-    Action("CompileAndProgram")->setToolTip("Compile and Program (F10)");
-    Action("Program")->setToolTip("Program (F11)");
+    Action(ActionName::Compile)->setToolTip("Compile Only (F9)");
+    Action(ActionName::CompileAndProgram)->setToolTip("Compile and Program (F10)");
+    Action(ActionName::Program)->setToolTip("Program (F11)");
 }
 
 TFormResults* TMainForm::FormResults() const {
@@ -243,7 +246,8 @@ void TMainForm::PopToggleViewClick() {
 
 void TMainForm::compileTick() {
     m_compile->BlinkOn = !m_compile->BlinkOn;
-    m_statusIcon[0]->setPixmap(StatusImage(m_compile->BlinkOn ? 1 : 0));
+    m_statusIcon[0]->setPixmap(
+        StatusImage(m_compile->BlinkOn ? TStatusImage::Busy : TStatusImage::Ready));
 }
 
 void TMainForm::CancelCompile() {
@@ -312,7 +316,7 @@ bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then)
         return false;
     }
     // 7. The busy state.
-    SetStatus("Compiling, please wait...", int(TStatusImage::Busy));
+    SetStatus("Compiling, please wait...", TStatusImage::Busy);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!EditorOptions().FullSummary)
         HideResultsPanel();
@@ -409,7 +413,7 @@ void TMainForm::RenderCompileOutcome(const TCompileOutcome& outcome) {
         }
     }
     // Set after the jump: the page opened for the first error shows this outcome too.
-    SetStatus(toQ(outcome.StatusText), int(outcome.StatusImage));
+    SetStatus(toQ(outcome.StatusText), outcome.StatusImage);
     if (TFileItem* page = ActivePage()) {
         if (!outcome.Skipped) {
             page->ResultsView = uint8_t(m_formResults->Face());
@@ -460,7 +464,7 @@ void TMainForm::LaunchProgrammer(const QString& hexFile, const QString& device) 
     // Without a HEX file there is nothing to program, and nothing is said.
     if (!plat::fileExists(toStd(hexFile)))
         return;
-    SetStatus(kNoProgrammerText, 3);
+    SetStatus(kNoProgrammerText, TStatusImage::Error);
 }
 
 QString TMainForm::ActiveHexFile() const {
@@ -490,7 +494,7 @@ void TMainForm::compileThenProgram() {
     Compile(true, [this](bool result) {
         // The device of the moment the compilation ended, as the command always used.
         if (result)
-            ProgramActive(toQ(SymDatabase().Device));
+            ProgramActive(toQ(m_env.SymbolDatabase.Device));
     });
 }
 
@@ -503,7 +507,7 @@ void TMainForm::SpeedCompileAndProgramClick() {
 }
 
 void TMainForm::SpeedProgramClick() {
-    ProgramActive(toQ(SymDatabase().Device));
+    ProgramActive(toQ(m_env.SymbolDatabase.Device));
 }
 
 void TMainForm::ProgramKeyClick() {
@@ -511,7 +515,7 @@ void TMainForm::ProgramKeyClick() {
         return;
     // The symbol database holds the device of the page shown (from its outline).
     if (plat::fileExists(toStd(ActiveHexFile())))
-        LaunchProgrammer(ActiveHexFile(), toQ(SymDatabase().Device));
+        LaunchProgrammer(ActiveHexFile(), toQ(m_env.SymbolDatabase.Device));
     else
         AskCompileThenProgram();
 }

@@ -12,15 +12,17 @@
 #include "shell/cEditRules.h"
 #include "shell/cFileItem.h"
 #include "shell/cLineColors.h"
+#include "ui/TorvexApplication.h"
+#include "ui/TorvexLexer.h"
 #include "ui/UnitExplorer.h"
 #include "ui/UnitHint.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitMainCompile.h"
 #include "ui/UnitResults.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cImages.h"
 
-#include "ui/TorvexLexer.h"
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -340,111 +342,130 @@ void TMainForm::buildEditActions() {
     m_edit = std::make_unique<TMainEditState>();
 
     // Cut, copy, paste and delete show their keys without binding them: the editor has them.
-    addAction("EditUndo", "&Undo", "undo", QKeySequence("Ctrl+Z"))->setIconText("Undo");
-    addAction("EditRedo", "&Redo", "redo", QKeySequence("Ctrl+Shift+Z"))->setIconText("Redo");
-    addAction("EditCut", "&Cut\tCtrl+X", "cut")->setIconText("Cut");
-    addAction("EditCopy", "C&opy\tCtrl+C", "copy")->setIconText("Copy");
-    addAction("EditPaste", "&Paste\tCtrl+V", "paste")->setIconText("Paste");
-    addAction("EditDelete", "&Delete\tCtrl+Del");
-    addAction("EditSelectAll", "&Select All", {}, QKeySequence("Ctrl+A"));
-    for (const char* name : {"EditUndo", "EditRedo", "EditCut", "EditCopy", "EditPaste"})
+    addAction(ActionName::EditUndo, "&Undo", "undo", QKeySequence("Ctrl+Z"))->setIconText("Undo");
+    addAction(ActionName::EditRedo, "&Redo", "redo", QKeySequence("Ctrl+Shift+Z"))
+        ->setIconText("Redo");
+    addAction(ActionName::EditCut, "&Cut\tCtrl+X", "cut")->setIconText("Cut");
+    addAction(ActionName::EditCopy, "C&opy\tCtrl+C", "copy")->setIconText("Copy");
+    addAction(ActionName::EditPaste, "&Paste\tCtrl+V", "paste")->setIconText("Paste");
+    addAction(ActionName::EditDelete, "&Delete\tCtrl+Del");
+    addAction(ActionName::EditSelectAll, "&Select All", {}, QKeySequence("Ctrl+A"));
+    for (const char* name : {ActionName::EditUndo, ActionName::EditRedo, ActionName::EditCut,
+                             ActionName::EditCopy, ActionName::EditPaste})
         Action(name)->setToolTip(Action(name)->iconText());
-    connect(Action("EditUndo"), &QAction::triggered, this, [this] { EditUndoClick(); });
-    connect(Action("EditRedo"), &QAction::triggered, this, [this] { EditRedoClick(); });
-    connect(Action("EditCut"), &QAction::triggered, this, [this] { EditCutClick(); });
-    connect(Action("EditCopy"), &QAction::triggered, this, [this] { EditCopyClick(); });
-    connect(Action("EditPaste"), &QAction::triggered, this, [this] { EditPasteClick(); });
-    connect(Action("EditDelete"), &QAction::triggered, this, [this] { EditDeleteClick(); });
-    connect(Action("EditSelectAll"), &QAction::triggered, this, [this] { EditSelectAllClick(); });
-    Action("EditPaste")->setEnabled(false);
+    connect(Action(ActionName::EditUndo), &QAction::triggered, this, [this] { EditUndoClick(); });
+    connect(Action(ActionName::EditRedo), &QAction::triggered, this, [this] { EditRedoClick(); });
+    connect(Action(ActionName::EditCut), &QAction::triggered, this, [this] { EditCutClick(); });
+    connect(Action(ActionName::EditCopy), &QAction::triggered, this, [this] { EditCopyClick(); });
+    connect(Action(ActionName::EditPaste), &QAction::triggered, this, [this] { EditPasteClick(); });
+    connect(Action(ActionName::EditDelete), &QAction::triggered, this,
+            [this] { EditDeleteClick(); });
+    connect(Action(ActionName::EditSelectAll), &QAction::triggered, this,
+            [this] { EditSelectAllClick(); });
+    Action(ActionName::EditPaste)->setEnabled(false);
 
     // The toolbar's line commands; their keys work also while the toolbar is hidden.
-    addAction("SearchFind", "&Find...", "find", QKeySequence("Ctrl+F"))->setIconText("Find");
-    addAction("SearchReplace", "&Replace...", "replace", QKeySequence("Ctrl+R"))
+    addAction(ActionName::SearchFind, "&Find...", "find", QKeySequence("Ctrl+F"))
+        ->setIconText("Find");
+    addAction(ActionName::SearchReplace, "&Replace...", "replace", QKeySequence("Ctrl+R"))
         ->setIconText("Replace");
-    addAction("SearchNext", "Find &Next", {}, QKeySequence(Qt::Key_F3));
-    addAction("SpeedIndent", "Indent", "indent")->setToolTip("Indent (Tab)");
-    addAction("SpeedOutdent", "Outdent", "outdent")->setToolTip("Outdent (Shift+Tab)");
-    addAction("SpeedCommentBlock", "Comment", "comment", QKeySequence("Ctrl+B"))
+    addAction(ActionName::SearchNext, "Find &Next", {}, QKeySequence(Qt::Key_F3));
+    addAction(ActionName::SpeedIndent, "Indent", "indent")->setToolTip("Indent (Tab)");
+    addAction(ActionName::SpeedOutdent, "Outdent", "outdent")->setToolTip("Outdent (Shift+Tab)");
+    addAction(ActionName::SpeedCommentBlock, "Comment", "comment", QKeySequence("Ctrl+B"))
         ->setToolTip("Comment Line");
-    addAction("SpeedUnCommentBlock", "Uncomment", "uncomment", QKeySequence("Ctrl+Shift+B"))
+    addAction(ActionName::SpeedUnCommentBlock, "Uncomment", "uncomment",
+              QKeySequence("Ctrl+Shift+B"))
         ->setToolTip("Uncomment Line");
-    Action("SearchFind")->setToolTip("Find");
-    Action("SearchReplace")->setToolTip("Replace");
-    connect(Action("SearchFind"), &QAction::triggered, this, [this] { SearchFindClick(); });
-    connect(Action("SearchReplace"), &QAction::triggered, this, [this] { SearchReplaceClick(); });
-    connect(Action("SearchNext"), &QAction::triggered, this, [this] { SearchNextClick(); });
-    connect(Action("SpeedIndent"), &QAction::triggered, this, [this] { SpeedIndentClick(); });
-    connect(Action("SpeedOutdent"), &QAction::triggered, this, [this] { SpeedOutdentClick(); });
-    connect(Action("SpeedCommentBlock"), &QAction::triggered, this,
+    Action(ActionName::SearchFind)->setToolTip("Find");
+    Action(ActionName::SearchReplace)->setToolTip("Replace");
+    connect(Action(ActionName::SearchFind), &QAction::triggered, this,
+            [this] { SearchFindClick(); });
+    connect(Action(ActionName::SearchReplace), &QAction::triggered, this,
+            [this] { SearchReplaceClick(); });
+    connect(Action(ActionName::SearchNext), &QAction::triggered, this,
+            [this] { SearchNextClick(); });
+    connect(Action(ActionName::SpeedIndent), &QAction::triggered, this,
+            [this] { SpeedIndentClick(); });
+    connect(Action(ActionName::SpeedOutdent), &QAction::triggered, this,
+            [this] { SpeedOutdentClick(); });
+    connect(Action(ActionName::SpeedCommentBlock), &QAction::triggered, this,
             [this] { SpeedCommentBlockClick(); });
-    connect(Action("SpeedUnCommentBlock"), &QAction::triggered, this,
+    connect(Action(ActionName::SpeedUnCommentBlock), &QAction::triggered, this,
             [this] { SpeedUnCommentBlockClick(); });
 
-    addAction("PopUppercase", "&Uppercase", {}, QKeySequence("Ctrl+F5"));
-    addAction("PopLowercase", "&Lowercase", {}, QKeySequence("Ctrl+Alt+F5"));
-    addAction("PopCapSentence", "Capitalise &Sentence", {}, QKeySequence("Alt+F5"));
-    addAction("PopCapWord", "Capitalise &Words", {}, QKeySequence("Shift+F5"));
-    connect(Action("PopUppercase"), &QAction::triggered, this, [this] { PopUppercaseClick(); });
-    connect(Action("PopLowercase"), &QAction::triggered, this, [this] { PopLowercaseClick(); });
-    connect(Action("PopCapSentence"), &QAction::triggered, this, [this] { PopCapSentenceClick(); });
-    connect(Action("PopCapWord"), &QAction::triggered, this, [this] { PopCapWordClick(); });
+    addAction(ActionName::PopUppercase, "&Uppercase", {}, QKeySequence("Ctrl+F5"));
+    addAction(ActionName::PopLowercase, "&Lowercase", {}, QKeySequence("Ctrl+Alt+F5"));
+    addAction(ActionName::PopCapSentence, "Capitalise &Sentence", {}, QKeySequence("Alt+F5"));
+    addAction(ActionName::PopCapWord, "Capitalise &Words", {}, QKeySequence("Shift+F5"));
+    connect(Action(ActionName::PopUppercase), &QAction::triggered, this,
+            [this] { PopUppercaseClick(); });
+    connect(Action(ActionName::PopLowercase), &QAction::triggered, this,
+            [this] { PopLowercaseClick(); });
+    connect(Action(ActionName::PopCapSentence), &QAction::triggered, this,
+            [this] { PopCapSentenceClick(); });
+    connect(Action(ActionName::PopCapWord), &QAction::triggered, this,
+            [this] { PopCapWordClick(); });
 
     for (const char* name :
-         {"SearchFind", "SearchReplace", "SearchNext", "SpeedCommentBlock", "SpeedUnCommentBlock",
-          "PopUppercase", "PopLowercase", "PopCapSentence", "PopCapWord"})
+         {ActionName::SearchFind, ActionName::SearchReplace, ActionName::SearchNext,
+          ActionName::SpeedCommentBlock, ActionName::SpeedUnCommentBlock, ActionName::PopUppercase,
+          ActionName::PopLowercase, ActionName::PopCapSentence, ActionName::PopCapWord})
         QWidget::addAction(Action(name));
 
     // The pop-up menu's "&Save Page" shows the key of "&Save" and follows its state.
-    addAction("PopSave", "&Save Page\tCtrl+S");
-    connect(Action("PopSave"), &QAction::triggered, this, [this] { FileSaveClick(); });
-    Action("PopSave")->setEnabled(Action("FileSave")->isEnabled());
-    connect(Action("FileSave"), &QAction::changed, this,
-            [this] { Action("PopSave")->setEnabled(Action("FileSave")->isEnabled()); });
+    addAction(ActionName::PopSave, "&Save Page\tCtrl+S");
+    connect(Action(ActionName::PopSave), &QAction::triggered, this, [this] { FileSaveClick(); });
+    Action(ActionName::PopSave)->setEnabled(Action(ActionName::FileSave)->isEnabled());
+    connect(Action(ActionName::FileSave), &QAction::changed, this, [this] {
+        Action(ActionName::PopSave)->setEnabled(Action(ActionName::FileSave)->isEnabled());
+    });
 }
 
 void TMainForm::buildEditCommands() {
     // The "Change C&ase" sub-menu: one menu, shown in the Edit menu and the pop-up menu.
     m_edit->ChangeCaseMenu = new QMenu("Change C&ase", this);
     m_edit->ChangeCaseMenu->setObjectName("MenuChangeCase");
-    for (const char* name : {"PopUppercase", "PopLowercase", "PopCapSentence", "PopCapWord"})
+    for (const char* name : {ActionName::PopUppercase, ActionName::PopLowercase,
+                             ActionName::PopCapSentence, ActionName::PopCapWord})
         m_edit->ChangeCaseMenu->addAction(Action(name));
 
     m_menuEdit->addSeparator();
     m_menuEdit->addMenu(m_edit->ChangeCaseMenu);
     m_menuEdit->addSeparator();
-    for (const char* name : {"SearchFind", "SearchReplace", "SearchNext"})
+    for (const char* name :
+         {ActionName::SearchFind, ActionName::SearchReplace, ActionName::SearchNext})
         m_menuEdit->addAction(Action(name));
 
-    m_tbEdit->addAction(Action("SearchFind"));
-    m_tbEdit->addAction(Action("SearchReplace"));
+    m_tbEdit->addAction(Action(ActionName::SearchFind));
+    m_tbEdit->addAction(Action(ActionName::SearchReplace));
     m_tbEdit->addSeparator();
-    m_tbEdit->addAction(Action("SpeedIndent"));
-    m_tbEdit->addAction(Action("SpeedOutdent"));
+    m_tbEdit->addAction(Action(ActionName::SpeedIndent));
+    m_tbEdit->addAction(Action(ActionName::SpeedOutdent));
     m_tbEdit->addSeparator();
-    m_tbEdit->addAction(Action("SpeedCommentBlock"));
-    m_tbEdit->addAction(Action("SpeedUnCommentBlock"));
+    m_tbEdit->addAction(Action(ActionName::SpeedCommentBlock));
+    m_tbEdit->addAction(Action(ActionName::SpeedUnCommentBlock));
 
     // The editor's pop-up menu, also the program panel title's drop-down.
     QMenu* menu = new QMenu(this);
     menu->setObjectName("PopupMenu");
-    for (const char* name : {"EditCut", "EditCopy", "EditPaste"})
+    for (const char* name : {ActionName::EditCut, ActionName::EditCopy, ActionName::EditPaste})
         menu->addAction(Action(name));
     menu->addSeparator();
-    menu->addAction(Action("EditDelete"));
-    menu->addAction(Action("EditSelectAll"));
+    menu->addAction(Action(ActionName::EditDelete));
+    menu->addAction(Action(ActionName::EditSelectAll));
     menu->addSeparator();
     menu->addMenu(m_edit->ChangeCaseMenu);
     menu->addSeparator();
-    menu->addAction(Action("SearchFind"));
-    menu->addAction(Action("SearchReplace"));
+    menu->addAction(Action(ActionName::SearchFind));
+    menu->addAction(Action(ActionName::SearchReplace));
     menu->addSeparator();
-    menu->addAction(Action("PopSave"));
+    menu->addAction(Action(ActionName::PopSave));
     menu->addSeparator();
-    menu->addAction(Action("ViewResults"));
-    menu->addAction(Action("ViewExplorer"));
+    menu->addAction(Action(ActionName::ViewResults));
+    menu->addAction(Action(ActionName::ViewExplorer));
     menu->addSeparator();
-    menu->addAction(Action("PopClose"));
+    menu->addAction(Action(ActionName::PopClose));
     connect(menu, &QMenu::aboutToShow, this, [this] { PopupMenuPopup(); });
     m_edit->EditorMenu = menu;
 
@@ -464,7 +485,7 @@ void TMainForm::buildEditCommands() {
     m_editor->viewport()->installEventFilter(input);
 
     // The keyword hint goes away whenever what it points at may have moved.
-    m_formHint = new TFormHint(SymDatabase(), this);
+    m_formHint = new TFormHint(m_env.SymbolDatabase, this);
     qApp->installEventFilter(new TEscapeWatch(*this, this));
     connect(m_editor, &QsciScintilla::cursorPositionChanged, this,
             [this](int, int) { hideHintWhenMoved(); });
@@ -506,27 +527,27 @@ QMenu* TMainForm::ChangeCaseMenu() const {
 // Enabling.
 
 void TMainForm::updateUndoCommands() {
-    Action("EditUndo")->setEnabled(m_editor->isUndoAvailable());
-    Action("EditRedo")->setEnabled(m_editor->isRedoAvailable());
-    Action("EditSelectAll")->setEnabled(!m_editor->TextBlank());
+    Action(ActionName::EditUndo)->setEnabled(m_editor->isUndoAvailable());
+    Action(ActionName::EditRedo)->setEnabled(m_editor->isRedoAvailable());
+    Action(ActionName::EditSelectAll)->setEnabled(!m_editor->TextBlank());
 }
 
 void TMainForm::UpdateEditCommands() {
     const bool selected = m_editor->hasSelectedText();
     updateUndoCommands();
-    Action("EditPaste")->setEnabled(m_edit->ClipboardHasText && !m_editor->isReadOnly());
-    Action("EditCut")->setEnabled(selected);
-    Action("EditCopy")->setEnabled(selected);
-    Action("EditDelete")->setEnabled(selected);
+    Action(ActionName::EditPaste)->setEnabled(m_edit->ClipboardHasText && !m_editor->isReadOnly());
+    Action(ActionName::EditCut)->setEnabled(selected);
+    Action(ActionName::EditCopy)->setEnabled(selected);
+    Action(ActionName::EditDelete)->setEnabled(selected);
     if (m_edit->ChangeCaseMenu)
         m_edit->ChangeCaseMenu->menuAction()->setEnabled(selected);
 }
 
 void TMainForm::PopupMenuPopup() {
     UpdateEditCommands();
-    Action("ViewResults")->setEnabled(m_formResults && m_formResults->HasAnything());
-    Action("ViewResults")->setChecked(ResultsPanelVisible());
-    Action("ViewExplorer")->setChecked(ExplorerPanelVisible());
+    Action(ActionName::ViewResults)->setEnabled(m_formResults && m_formResults->HasAnything());
+    Action(ActionName::ViewResults)->setChecked(ResultsPanelVisible());
+    Action(ActionName::ViewExplorer)->setChecked(ExplorerPanelVisible());
 }
 
 void TMainForm::requestParse() {

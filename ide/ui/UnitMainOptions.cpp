@@ -84,14 +84,14 @@ void TMainForm::PopLockToolbarClick() {
 void TMainForm::ShowEditorOptions() {
     HideKeywordHint();
     TEditorOptions& options = EditorOptions();
-    TFormEditorOptions dlg(options, SymDatabase(), this);
+    TFormEditorOptions dlg(options, m_env.SymbolDatabase, this);
     dlg.OnSymbolFormatChange = [this] { m_lexer->RestyleAll(); };
     if (dlg.exec() == QDialog::Accepted) {
         ApplyEditorOptions();
         UpdateCaption();
-        TSettingsStore& store = TSettingsStore::CurrentUser();
+        TSettingsStore& store = m_env.Settings;
         options.SaveToRegistry(store);
-        SymDatabase().SaveSettings(); // also saves the store
+        m_env.SymbolDatabase.SaveSettings(); // also saves the store
         emit EditorOptionsApplied();
         if (m_explorerLink)
             m_explorerLink->RequestParse();

@@ -15,6 +15,7 @@
 #include "shell/cPageRules.h"
 #include "ui/TorvexApplication.h"
 #include "ui/TorvexLexer.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cImages.h"
 #include "ui/cPageDocument.h"
@@ -55,54 +56,60 @@ QString dialogFilter(const std::vector<TFileFilter>& filters) {
 // Construction: the commands, the editor and the page list.
 
 void TMainForm::buildPageActions() {
-    addAction("FileNew", "&New", "new", QKeySequence("Ctrl+N"))->setIconText("New");
-    addAction("FileOpen", "&Open", "open", QKeySequence("Ctrl+O"))->setIconText("Open");
-    addAction("FileSave", "&Save", "save", QKeySequence("Ctrl+S"))->setIconText("Save");
-    addAction("FileSaveAs", "S&ave As...");
-    addAction("FileSaveAll", "Sa&ve All");
-    addAction("FileClose", "C&lose Page");
-    addAction("FileCloseAll", "Close &All");
-    addAction("PopClose", "C&lose Page", {}, QKeySequence("Ctrl+F4"));
-    QWidget::addAction(Action("PopClose")); // the editor pop-up's shortcut works everywhere
-    Action("FileSave")->setEnabled(false);
-    Action("FileSaveAll")->setEnabled(false);
-    connect(Action("FileNew"), &QAction::triggered, this, [this] { FileNewClick(); });
-    connect(Action("FileOpen"), &QAction::triggered, this, [this] { FileOpenClick(); });
-    connect(Action("FileSave"), &QAction::triggered, this, [this] { FileSaveClick(); });
-    connect(Action("FileSaveAs"), &QAction::triggered, this, [this] { FileSaveAsClick(); });
-    connect(Action("FileSaveAll"), &QAction::triggered, this, [this] { FileSaveAllClick(); });
-    connect(Action("FileClose"), &QAction::triggered, this, [this] { FileCloseClick(); });
-    connect(Action("PopClose"), &QAction::triggered, this, [this] { FileCloseClick(); });
-    connect(Action("FileCloseAll"), &QAction::triggered, this, [this] { FileCloseAllClick(); });
+    addAction(ActionName::FileNew, "&New", "new", QKeySequence("Ctrl+N"))->setIconText("New");
+    addAction(ActionName::FileOpen, "&Open", "open", QKeySequence("Ctrl+O"))->setIconText("Open");
+    addAction(ActionName::FileSave, "&Save", "save", QKeySequence("Ctrl+S"))->setIconText("Save");
+    addAction(ActionName::FileSaveAs, "S&ave As...");
+    addAction(ActionName::FileSaveAll, "Sa&ve All");
+    addAction(ActionName::FileClose, "C&lose Page");
+    addAction(ActionName::FileCloseAll, "Close &All");
+    addAction(ActionName::PopClose, "C&lose Page", {}, QKeySequence("Ctrl+F4"));
+    QWidget::addAction(
+        Action(ActionName::PopClose)); // the editor pop-up's shortcut works everywhere
+    Action(ActionName::FileSave)->setEnabled(false);
+    Action(ActionName::FileSaveAll)->setEnabled(false);
+    connect(Action(ActionName::FileNew), &QAction::triggered, this, [this] { FileNewClick(); });
+    connect(Action(ActionName::FileOpen), &QAction::triggered, this, [this] { FileOpenClick(); });
+    connect(Action(ActionName::FileSave), &QAction::triggered, this, [this] { FileSaveClick(); });
+    connect(Action(ActionName::FileSaveAs), &QAction::triggered, this,
+            [this] { FileSaveAsClick(); });
+    connect(Action(ActionName::FileSaveAll), &QAction::triggered, this,
+            [this] { FileSaveAllClick(); });
+    connect(Action(ActionName::FileClose), &QAction::triggered, this, [this] { FileCloseClick(); });
+    connect(Action(ActionName::PopClose), &QAction::triggered, this, [this] { FileCloseClick(); });
+    connect(Action(ActionName::FileCloseAll), &QAction::triggered, this,
+            [this] { FileCloseAllClick(); });
 
-    addAction("SpeedExpBack", "Back", "back");
-    addAction("SpeedExpForward", "Forward", "forward");
-    Action("SpeedExpBack")->setEnabled(false);
-    Action("SpeedExpForward")->setEnabled(false);
-    connect(Action("SpeedExpBack"), &QAction::triggered, this, [this] { SpeedExpBackClick(); });
-    connect(Action("SpeedExpForward"), &QAction::triggered, this,
+    addAction(ActionName::SpeedExpBack, "Back", "back");
+    addAction(ActionName::SpeedExpForward, "Forward", "forward");
+    Action(ActionName::SpeedExpBack)->setEnabled(false);
+    Action(ActionName::SpeedExpForward)->setEnabled(false);
+    connect(Action(ActionName::SpeedExpBack), &QAction::triggered, this,
+            [this] { SpeedExpBackClick(); });
+    connect(Action(ActionName::SpeedExpForward), &QAction::triggered, this,
             [this] { SpeedExpForwardClick(); });
 
-    addAction("ViewEditorOptions", "&Editor Options...");
-    connect(Action("ViewEditorOptions"), &QAction::triggered, this,
+    addAction(ActionName::ViewEditorOptions, "&Editor Options...");
+    connect(Action(ActionName::ViewEditorOptions), &QAction::triggered, this,
             [this] { ShowEditorOptions(); });
 
     // The toolbar look, also on every toolbar's pop-up menu.
-    addAction("PopToolLargeIcons", "Large Icons")->setCheckable(true);
-    addAction("PopToolGrayIcons", "Gray Icons")->setCheckable(true);
-    addAction("PopToolShowCaptions", "Show Captions")->setCheckable(true);
-    addAction("PopLockToolbar", "Lock Toolbars")->setCheckable(true);
-    connect(Action("PopToolLargeIcons"), &QAction::triggered, this,
+    addAction(ActionName::PopToolLargeIcons, "Large Icons")->setCheckable(true);
+    addAction(ActionName::PopToolGrayIcons, "Gray Icons")->setCheckable(true);
+    addAction(ActionName::PopToolShowCaptions, "Show Captions")->setCheckable(true);
+    addAction(ActionName::PopLockToolbar, "Lock Toolbars")->setCheckable(true);
+    connect(Action(ActionName::PopToolLargeIcons), &QAction::triggered, this,
             [this] { PopToolLargeIconsClick(); });
-    connect(Action("PopToolGrayIcons"), &QAction::triggered, this,
+    connect(Action(ActionName::PopToolGrayIcons), &QAction::triggered, this,
             [this] { PopToolGrayIconsClick(); });
-    connect(Action("PopToolShowCaptions"), &QAction::triggered, this,
+    connect(Action(ActionName::PopToolShowCaptions), &QAction::triggered, this,
             [this] { PopToolShowCaptionsClick(); });
-    connect(Action("PopLockToolbar"), &QAction::triggered, this, [this] { PopLockToolbarClick(); });
+    connect(Action(ActionName::PopLockToolbar), &QAction::triggered, this,
+            [this] { PopLockToolbarClick(); });
 }
 
 void TMainForm::setupEditor() {
-    m_highlighter = std::make_unique<TSynTorvex>(&SymDatabase());
+    m_highlighter = std::make_unique<TSynTorvex>(&m_env.SymbolDatabase);
     m_lexer = new TTorvexLexer(*m_highlighter, m_editor);
     m_editor->setLexer(m_lexer);
     m_documents = std::make_unique<TPageDocuments>(*m_editor);
@@ -119,8 +126,8 @@ void TMainForm::setupEditor() {
     connect(m_editor, &QsciScintilla::textChanged, this, [this] {
         // A text change enables the Save commands at once (the modified flag may lag).
         if (m_shownPage && m_shownPage->Modified()) {
-            Action("FileSave")->setEnabled(true);
-            Action("FileSaveAll")->setEnabled(true);
+            Action(ActionName::FileSave)->setEnabled(true);
+            Action(ActionName::FileSaveAll)->setEnabled(true);
         }
         updateUndoCommands();
     });
@@ -133,16 +140,16 @@ void TMainForm::setupEditor() {
 int TMainForm::PageCount() const {
     return m_pages->Count();
 }
-int TMainForm::ActiveIndex() const {
+TPageIndex TMainForm::ActiveIndex() const {
     return m_pages->ActiveIndex();
 }
-TFileItem* TMainForm::PageAt(int index) const {
+TFileItem* TMainForm::PageAt(TPageIndex index) const {
     return m_pages->At(index);
 }
 TFileItem* TMainForm::ActivePage() const {
     return m_pages->Active();
 }
-int TMainForm::IndexOfPage(const TFileItem* page) const {
+TPageIndex TMainForm::IndexOfPage(const TFileItem* page) const {
     return m_pages->IndexOf(page);
 }
 TFileItem* TMainForm::FindPage(const QString& fileName) const {
@@ -251,17 +258,17 @@ void TMainForm::StorePageState() {
     page->ResultsView = uint8_t(m_formResults->Face());
     page->ResultsHeight = m_resultsHeight;
     page->StatusMessage = toStd(StatusText());
-    page->StatusImage = StatusImageIndex();
+    page->StatusImage = int32_t(CurrentStatusImage());
 }
 
 // ---------------------------------------------------------------------------------------------
 // What the page list tells the window.
 
-void TMainForm::PageAdded(TFileItem& /*page*/, int /*index*/) {
+void TMainForm::PageAdded(TFileItem& /*page*/, TPageIndex /*index*/) {
     updateTabs();
 }
 
-void TMainForm::PageRemoved(TFileItem& page, int /*index*/) {
+void TMainForm::PageRemoved(TFileItem& page, TPageIndex /*index*/) {
     if (&page == m_shownPage) {
         m_documents->Show(nullptr);
         m_shownPage = nullptr;
@@ -279,14 +286,14 @@ void TMainForm::PageActivated(TFileItem* /*page*/) {
 
 void TMainForm::PageModifiedChanged(TFileItem& page) {
     if (&page == ActivePage())
-        Action("FileSave")->setEnabled(page.Modified());
+        Action(ActionName::FileSave)->setEnabled(page.Modified());
     refreshSaveAll();
 }
 
 void TMainForm::PageRenamed(TFileItem& page) {
     updateTabs();
     if (&page == ActivePage()) {
-        Action("FileSave")->setEnabled(page.Modified());
+        Action(ActionName::FileSave)->setEnabled(page.Modified());
         UpdateCaption();
         ResetCompileHints();
         updateProgramTitle();
@@ -327,11 +334,15 @@ void TMainForm::LoadPageState() {
         const bool hasResults = page->HasErrorFile();
         if (!hasResults) {
             page->StatusMessage = "Ready";
-            page->StatusImage = 0;
+            page->StatusImage = int32_t(TStatusImage::Ready);
             page->ResultsVisible = false;
         }
         SetModified(page->Modified());
-        SetStatus(toQ(page->StatusMessage), page->StatusImage);
+        // The page's record keeps the image as a number; one it does not know shows as ready.
+        const int32_t image = page->StatusImage;
+        SetStatus(toQ(page->StatusMessage), image >= 0 && image <= int32_t(TStatusImage::Duplicates)
+                                                ? TStatusImage(image)
+                                                : TStatusImage::Ready);
         // A height stored in a larger window, or by hand, never squeezes the editor here.
         if (page->ResultsHeight > 0)
             m_resultsHeight = clampResultsHeight(page->ResultsHeight);
@@ -371,7 +382,7 @@ void TMainForm::updateTabs() {
         m_tabs->addTab(QString());
     const QColor normal = palette().color(QPalette::WindowText);
     const QColor grey(0x80, 0x80, 0x80); // the grey-text colour; the disabled one is too faint
-    const int active = ActiveIndex();
+    const TPageIndex active = ActiveIndex();
     for (int i = 0; i < PageCount(); ++i) {
         const TFileItem& page = *PageAt(i);
         QString caption = toQ(PageCaption(page.FileName));
@@ -381,7 +392,7 @@ void TMainForm::updateTabs() {
         m_tabs->setTabIcon(i, TorvexIcon(isActive ? "pageactive" : "page"));
         m_tabs->setTabTextColor(i, isActive ? normal : grey);
     }
-    if (active >= 0)
+    if (active != kNoPage)
         m_tabs->setCurrentIndex(active);
     m_updatingTabs = false;
 }
@@ -399,7 +410,7 @@ void TMainForm::NextPageClick() {
 void TMainForm::SetModified(bool flag) {
     if (!flag && m_shownPage)
         m_shownPage->Text().SetUnmodified();
-    Action("FileSave")->setEnabled(flag);
+    Action(ActionName::FileSave)->setEnabled(flag);
     refreshSaveAll();
 }
 
@@ -407,7 +418,7 @@ void TMainForm::refreshSaveAll() {
     bool any = false;
     for (int i = 0; i < PageCount() && !any; ++i)
         any = PageAt(i)->Modified();
-    Action("FileSaveAll")->setEnabled(any);
+    Action(ActionName::FileSaveAll)->setEnabled(any);
 }
 
 void TMainForm::ShowCaretPosition() {
@@ -432,8 +443,8 @@ void TMainForm::AppActivate() {
 // History lists.
 
 void TMainForm::updateHistoryButtons() {
-    Action("SpeedExpBack")->setEnabled(PageHistory().CanBack());
-    Action("SpeedExpForward")->setEnabled(PageHistory().CanForward());
+    Action(ActionName::SpeedExpBack)->setEnabled(PageHistory().CanBack());
+    Action(ActionName::SpeedExpForward)->setEnabled(PageHistory().CanForward());
 }
 
 void TMainForm::SpeedExpBackClick() {
@@ -609,11 +620,11 @@ void TMainForm::LoadPagesFromRegistry() {
     std::vector<std::string> arguments;
     for (const QString& a : m_env.Arguments)
         arguments.push_back(toStd(a));
-    m_pages->LoadFromSettings(TSettingsStore::CurrentUser(), arguments);
+    m_pages->LoadFromSettings(m_env.Settings, arguments);
 }
 
 void TMainForm::SavePagesToRegistry() {
-    m_pages->SaveToSettings(TSettingsStore::CurrentUser());
+    m_pages->SaveToSettings(m_env.Settings);
 }
 
 void TMainForm::FormShowPages() {

@@ -12,6 +12,7 @@
 #include "shell/cFileItem.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 #include "ui/cImages.h"
 
 #include <QAction>
@@ -32,10 +33,10 @@ struct LoaderAction {
 
 /// The four loader buttons, in toolbar order.
 const LoaderAction kLoaderButtons[] = {
-    {"LoaderRead", "Read", "Loader Read", "read", TLoaderCommand::Read},
-    {"LoaderVerify", "Verify", "Loader Verify", "verify", TLoaderCommand::Verify},
-    {"LoaderErase", "Erase", "Loader Erase MCU", "erase", TLoaderCommand::Erase},
-    {"LoaderInformation", "Information", "Loader Information", "information",
+    {ActionName::LoaderRead, "Read", "Loader Read", "read", TLoaderCommand::Read},
+    {ActionName::LoaderVerify, "Verify", "Loader Verify", "verify", TLoaderCommand::Verify},
+    {ActionName::LoaderErase, "Erase", "Loader Erase MCU", "erase", TLoaderCommand::Erase},
+    {ActionName::LoaderInformation, "Information", "Loader Information", "information",
      TLoaderCommand::Information},
 };
 
@@ -60,7 +61,7 @@ void TMainForm::buildProgramCommands() {
     m_program = std::make_unique<TMainProgramState>();
     TProgrammerHost& host = m_program->Host;
     host.ShowError = [this](const std::string& message) {
-        SetStatus(QString::fromStdString(message), 3);
+        SetStatus(QString::fromStdString(message), TStatusImage::Error);
     };
     host.CompilerFolder = [this] { return m_env.Compiler->CompilerPath; };
     host.RefreshLoaderCommands = [this] { RefreshLoaderCommands(); };
@@ -84,7 +85,7 @@ void TMainForm::buildProgramCommands() {
     m_program->ProgramMenu->setObjectName("PopProgrammer");
     connect(m_program->ProgramMenu, &QMenu::aboutToShow, this, [this] { PopProgrammerPopup(); });
     if (auto* button =
-            qobject_cast<QToolButton*>(m_tbCompile->widgetForAction(Action("Program")))) {
+            qobject_cast<QToolButton*>(m_tbCompile->widgetForAction(Action(ActionName::Program)))) {
         button->setMenu(m_program->ProgramMenu);
         button->setPopupMode(QToolButton::MenuButtonPopup);
     }
@@ -99,12 +100,13 @@ void TMainForm::buildProgramCommands() {
     }
 
     // "&Loader..." and "Loader O&ptions..." with their separator, before the options items.
-    QAction* loader = addAction("ViewLoader", "&Loader...");
-    QAction* loaderOptions = addAction("ViewLoaderOptions", "Loader O&ptions...");
+    QAction* loader = addAction(ActionName::ViewLoader, "&Loader...");
+    QAction* loaderOptions = addAction(ActionName::ViewLoaderOptions, "Loader O&ptions...");
     connect(loader, &QAction::triggered, this, [this] { LoaderClick(TLoaderCommand::Window); });
     connect(loaderOptions, &QAction::triggered, this,
             [this] { LoaderClick(TLoaderCommand::Options); });
-    QAction* before = Action("ViewOptions") ? Action("ViewOptions") : Action("ViewEditorOptions");
+    QAction* before = Action(ActionName::ViewOptions) ? Action(ActionName::ViewOptions)
+                                                      : Action(ActionName::ViewEditorOptions);
     m_menuView->insertAction(before, loader);
     m_menuView->insertAction(before, loaderOptions);
     m_program->LoaderSeparator = m_menuView->insertSeparator(before);
@@ -125,8 +127,8 @@ void TMainForm::RefreshLoaderCommands() {
     for (const auto& b : kLoaderButtons)
         Action(b.name)->setEnabled(enabled);
     const bool found = !FindLoaderProgram(Programmer()).empty();
-    Action("ViewLoader")->setVisible(found);
-    Action("ViewLoaderOptions")->setVisible(found);
+    Action(ActionName::ViewLoader)->setVisible(found);
+    Action(ActionName::ViewLoaderOptions)->setVisible(found);
     m_program->LoaderSeparator->setVisible(found);
 }
 

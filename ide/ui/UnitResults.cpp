@@ -45,8 +45,8 @@ class TResultsModel : public QAbstractListModel {
 public:
     explicit TResultsModel(TCompilerResults& results, QObject* parent)
         : QAbstractListModel(parent), m_results(results) {
-        m_images[0] = QIcon(StatusImage(3));
-        m_images[1] = QIcon(StatusImage(2));
+        m_images[0] = QIcon(StatusImage(TStatusImage::Error));
+        m_images[1] = QIcon(StatusImage(TStatusImage::Warnings));
         m_images[2] = TorvexIcon("information");
     }
     int rowCount(const QModelIndex& parent = {}) const override {

@@ -131,7 +131,10 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
         p.setPen(QPen(kInk, 1));
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.drawRect(R(1, 5, 7, 9));
-        QColor c = name == "read" ? kNavy : name == "verify" ? kGreen : name == "erase" ? kRed : kAmber;
+        QColor c = name == "read"     ? kNavy
+                   : name == "verify" ? kGreen
+                   : name == "erase"  ? kRed
+                                      : kAmber;
         p.setPen(QPen(c, 2 * u, Qt::SolidLine, Qt::RoundCap));
         if (name == "read") {
             arrow(p, P(8, 9), P(15, 9), c, 1.6 * u);
@@ -244,7 +247,8 @@ void paintStatus(QPainter& p, int index, qreal s) {
         p.drawEllipse(R(5, 1, 6, 14));
         p.drawLine(P(1, 8), P(15, 8));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -285,6 +289,10 @@ QIcon TorvexIcon(const QString& name, bool gray) {
     return icon;
 }
 
-QPixmap StatusImage(int index, int size) {
-    return render(size, [&](QPainter& p) { paintStatus(p, index, size); });
+QPixmap StatusImage(TStatusImage image, int size) {
+    return render(size, [&](QPainter& p) { paintStatus(p, int(image), size); });
+}
+
+QPixmap StatusImage(TPanelImage image, int size) {
+    return render(size, [&](QPainter& p) { paintStatus(p, int(image), size); });
 }

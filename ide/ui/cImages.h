@@ -1,6 +1,8 @@
 #pragma once
 // The environment's images, drawn in code so that the program needs no image files: toolbar
-// and menu icons by name, the status images 0-6, and desaturated variants.
+// and menu icons by name, the status images, and desaturated variants.
+
+#include "compiler/cCompileOutcome.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -11,7 +13,10 @@
 /// "replace", "indent", "outdent", "comment", "uncomment", "back", "forward", "close",
 /// "dropdown", "readonly", "plugin", "page", "pageactive"), with 16 and 24 pixel sizes.
 QIcon TorvexIcon(const QString& name, bool gray = false);
-/// Status images: 0 ready, 1 busy, 2 warnings, 3 error, 4 duplicates, 5 caret, 6 update.
-QPixmap StatusImage(int index, int size = 16);
+/// The images of the status bar's other panels (after those of the first panel).
+enum class TPanelImage : uint8_t { Caret = 5, Update = 6 };
+/// The image of the status bar's first panel (the results window's faces use them too).
+QPixmap StatusImage(TStatusImage image, int size = 16);
+QPixmap StatusImage(TPanelImage image, int size = 16);
 /// The image desaturated (the "Gray Icons" look).
 QPixmap Desaturate(const QPixmap& pm);

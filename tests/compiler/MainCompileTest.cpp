@@ -25,6 +25,7 @@
 #include "ui/UnitMainCompile.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitVersionBuild.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 
 #include <QAction>
@@ -169,12 +170,12 @@ TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
     succeedScript();
     ASSERT_EQ(page().VersionBuild, 0);
     emit main->MenuView()->aboutToShow();
-    EXPECT_FALSE(main->Action("ViewResults")->isEnabled()); // nothing to show yet
+    EXPECT_FALSE(main->Action(ActionName::ViewResults)->isEnabled()); // nothing to show yet
     compileWith(Qt::Key_F9);
     emit main->MenuView()->aboutToShow();
-    EXPECT_TRUE(main->Action("ViewResults")->isEnabled());
+    EXPECT_TRUE(main->Action(ActionName::ViewResults)->isEnabled());
     EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
-    EXPECT_EQ(main->StatusImageIndex(), 0);
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Ready);
     EXPECT_EQ(page().VersionBuild, 1);
     EXPECT_FALSE(main->Compiling());
     EXPECT_TRUE(main->menuBar()->isEnabled());
@@ -209,7 +210,7 @@ TEST_F(MainCompile, WarningsOpenTheMessageList) {
     succeedScript();
     compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
-    EXPECT_EQ(main->StatusImageIndex(), 2);
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Warnings);
     EXPECT_TRUE(main->ResultsPanelVisible());
     EXPECT_EQ(main->FormResults()->Face(), 0);
     EXPECT_TRUE(main->FormResults()->CanToggle());
@@ -238,7 +239,7 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
                                   plat::toLowerAscii(source) + "] Unused\\r\\n\nexit 1\n");
     compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Compilation errors");
-    EXPECT_EQ(main->StatusImageIndex(), 3);
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Error);
     EXPECT_TRUE(main->ResultsPanelVisible());
     EXPECT_EQ(main->FormResults()->Face(), 0);
     EXPECT_EQ(main->FormResults()->RowCount(), 2);
@@ -378,7 +379,7 @@ TEST_F(MainCompile, HungCompilerIsCancelledWithEsc) {
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, kLongMs));
     EXPECT_EQ(finished[0][0].toBool(), false);
     EXPECT_EQ(main->StatusText(), "Compilation cancelled");
-    EXPECT_EQ(main->StatusImageIndex(), 0);
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Ready);
     EXPECT_FALSE(main->ResultsPanelVisible());
     EXPECT_FALSE(main->Compiling());
     EXPECT_TRUE(main->menuBar()->isEnabled());
@@ -563,7 +564,7 @@ TEST_F(MainCompile, F11WithoutHexFileAsksToCompileFirst) {
     // "Program" without a HEX file starts nothing and says nothing.
     plat::removeFile(t.file("Work/Prog.hex"));
     main->SetProgrammerLauncher({});
-    main->SetStatus("Ready", 0);
+    main->SetStatus("Ready", TStatusImage::Ready);
     main->SpeedProgramClick();
     EXPECT_EQ(main->StatusText(), "Ready");
 }

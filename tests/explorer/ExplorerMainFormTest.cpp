@@ -184,7 +184,7 @@ TEST(ExplorerMainForm, DuplicatesShowInTheStatusBar) {
     const std::string file = w.dir.write("dup.bas", "DIM x\r\nDIM x\r\n");
     w.main->OpenFile(QString::fromStdString(file));
     ASSERT_TRUE(waitFor([&] { return w.main->StatusText() == "Duplicate(s) found"; }, 20000));
-    EXPECT_EQ(4, w.main->StatusImageIndex());
+    EXPECT_EQ(TStatusImage::Duplicates, w.main->CurrentStatusImage());
     EXPECT_TRUE(w.form().HasDuplicates());
     // Both lines carry a mark in the gutter.
     const int marker = TExplorerLink::kFirstMarker + ExplorerImage::Duplicate;

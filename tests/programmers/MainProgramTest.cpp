@@ -16,6 +16,7 @@
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitMainProgram.h"
+#include "ui/cActionNames.h"
 
 #include <QAction>
 #include <QMenu>
@@ -151,7 +152,7 @@ TEST_F(MainProgram, F10F11AndProgramStartTheCurrentProgrammer) {
     EXPECT_EQ(rec->args, (Args{"-PPIC16F877A", "-F" + hex, "-M"}));
 
     plat::removeFile(plat::joinPath(folder, "argrec.out"));
-    main->Action("Program")->trigger();
+    main->Action(ActionName::Program)->trigger();
     EXPECT_TRUE(waitForRecord(folder));
 }
 
@@ -162,7 +163,7 @@ TEST_F(MainProgram, ProgrammerProblemsShowInTheStatusBar) {
     main->Programmer().Select("Nowhere");
     main->SpeedProgramClick();
     EXPECT_EQ(main->StatusText(), "Unable to locate programmer");
-    EXPECT_EQ(main->StatusImageIndex(), 3);
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Error);
 
     useRecorder("-P$target-device$");
     SymDatabase().Device = "16F877A; reboot";
@@ -182,12 +183,12 @@ TEST_F(MainProgram, LoaderCommandsStartTheBootloaderWithTheirSwitches) {
         Args switches;
     };
     const Case cases[] = {
-        {"ViewLoader", {"-iwindow"}},
-        {"ViewLoaderOptions", {"-ioptions"}},
-        {"LoaderVerify", {"-iverify"}},
-        {"LoaderRead", {"-iread", "-winshow"}},
-        {"LoaderInformation", {"-iinformation"}},
-        {"LoaderErase", {"-ierase"}},
+        {ActionName::ViewLoader, {"-iwindow"}},
+        {ActionName::ViewLoaderOptions, {"-ioptions"}},
+        {ActionName::LoaderVerify, {"-iverify"}},
+        {ActionName::LoaderRead, {"-iread", "-winshow"}},
+        {ActionName::LoaderInformation, {"-iinformation"}},
+        {ActionName::LoaderErase, {"-ierase"}},
     };
     for (const auto& c : cases) {
         plat::removeFile(plat::joinPath(loaderFolder, "argrec.out"));
@@ -203,7 +204,7 @@ TEST_F(MainProgram, LoaderCommandsStartTheBootloaderWithTheirSwitches) {
         EXPECT_EQ(rec->args, expected) << c.action;
         EXPECT_EQ(rec->cwd, loaderFolder) << c.action;
     }
-    EXPECT_NE(main->StatusImageIndex(), 3) << main->StatusText().toStdString();
+    EXPECT_NE(main->CurrentStatusImage(), TStatusImage::Error) << main->StatusText().toStdString();
 }
 
 TEST_F(MainProgram, TheRealBootloaderVerifiesTheHexFile) {
@@ -212,7 +213,7 @@ TEST_F(MainProgram, TheRealBootloaderVerifiesTheHexFile) {
     plat::writeFile(hex, programmer_test::kValidHex);
     const std::string log = t.file("znloader.log");
     setenv("ZNLOADER_LOG", log.c_str(), 1);
-    main->Action("LoaderVerify")->trigger();
+    main->Action(ActionName::LoaderVerify)->trigger();
     ASSERT_TRUE(waitFor([&] { return slurp(log).find("exit=") != std::string::npos; }));
     EXPECT_NE(slurp(log).find("znloader: verify " + hex + "\nHEX file: 3 records"),
               std::string::npos)
@@ -237,7 +238,8 @@ TEST_F(MainProgram, AnEndedLoaderIsReapedWithoutANextStart) {
 }
 
 TEST_F(MainProgram, LoaderItemsFollowTheCurrentProgrammerAndTheBootloader) {
-    const char* buttons[] = {"LoaderRead", "LoaderVerify", "LoaderErase", "LoaderInformation"};
+    const char* buttons[] = {ActionName::LoaderRead, ActionName::LoaderVerify,
+                             ActionName::LoaderErase, ActionName::LoaderInformation};
     auto buttonsEnabled = [&] {
         int n = 0;
         for (const char* b : buttons)
@@ -245,8 +247,8 @@ TEST_F(MainProgram, LoaderItemsFollowTheCurrentProgrammerAndTheBootloader) {
         return n;
     };
     EXPECT_EQ(buttonsEnabled(), 4);
-    EXPECT_EQ(main->Action("LoaderVerify")->toolTip(), "Loader Verify");
-    EXPECT_EQ(main->Action("LoaderErase")->toolTip(), "Loader Erase MCU");
+    EXPECT_EQ(main->Action(ActionName::LoaderVerify)->toolTip(), "Loader Verify");
+    EXPECT_EQ(main->Action(ActionName::LoaderErase)->toolTip(), "Loader Erase MCU");
     useRecorder("$hex-filename$");
     EXPECT_EQ(buttonsEnabled(), 0);
     main->SelectProgrammerClick("Zarnoth Loader");
@@ -262,18 +264,18 @@ TEST_F(MainProgram, LoaderItemsFollowTheCurrentProgrammerAndTheBootloader) {
 
     // The View menu's loader items show only while the bootloader can be found.
     emit main->MenuView()->aboutToShow();
-    EXPECT_TRUE(main->Action("ViewLoader")->isVisible());
-    EXPECT_TRUE(main->Action("ViewLoaderOptions")->isVisible());
+    EXPECT_TRUE(main->Action(ActionName::ViewLoader)->isVisible());
+    EXPECT_TRUE(main->Action(ActionName::ViewLoaderOptions)->isVisible());
     plat::setAppFolderOverride(t.file("Empty"));
     emit main->MenuView()->aboutToShow();
-    EXPECT_FALSE(main->Action("ViewLoader")->isVisible());
-    EXPECT_FALSE(main->Action("ViewLoaderOptions")->isVisible());
+    EXPECT_FALSE(main->Action(ActionName::ViewLoader)->isVisible());
+    EXPECT_FALSE(main->Action(ActionName::ViewLoaderOptions)->isVisible());
     EXPECT_FALSE(main->ProgramState().LoaderSeparator->isVisible());
 }
 
 TEST_F(MainProgram, TheDropDownChoosesTheProgrammer) {
     auto* button = qobject_cast<QToolButton*>(
-        main->ToolbarCompile()->widgetForAction(main->Action("Program")));
+        main->ToolbarCompile()->widgetForAction(main->Action(ActionName::Program)));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->menu(), main->ProgrammerMenu());
     EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
@@ -294,7 +296,7 @@ TEST_F(MainProgram, TheDropDownChoosesTheProgrammer) {
     items[3]->trigger();
     EXPECT_EQ(main->Programmer().Current.DisplayName, "PICkit 2");
     EXPECT_EQ(notified, std::vector<int>{9});
-    EXPECT_FALSE(main->Action("LoaderErase")->isEnabled());
+    EXPECT_FALSE(main->Action(ActionName::LoaderErase)->isEnabled());
 
     // Programmer plug-ins follow; choosing one redirects the programming.
     main->ProgramState().ProgrammerPlugins = [] { return Args{"Flash Plugin"}; };

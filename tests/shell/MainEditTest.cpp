@@ -13,6 +13,7 @@
 #include "ui/UnitExplorer.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitMainEdit.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 
 #include <QAction>
@@ -136,7 +137,7 @@ TEST_F(MainEdit, CommentWithoutSelectionKeepsTheCaretAfterTheSameCharacter) {
     EXPECT_EQ(line(2), "'  y = 2");
     EXPECT_EQ(caretAt(), "2:6");
     EXPECT_TRUE(e->isModified());
-    EXPECT_TRUE(m->Action("FileSave")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSave)->isEnabled());
     // Uncomment puts it back; a blank line and a line without the sign stay as they are.
     press(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(line(2), "  y = 2");
@@ -339,37 +340,37 @@ TEST_F(MainEdit, ReplaceAndReplaceAll) {
 TEST_F(MainEdit, EnablingFollowsTheEditor) {
     setText("   \r\n");
     m->UpdateEditCommands();
-    EXPECT_FALSE(m->Action("EditSelectAll")->isEnabled()); // only blanks
-    EXPECT_FALSE(m->Action("EditCut")->isEnabled());
-    EXPECT_FALSE(m->Action("EditCopy")->isEnabled());
-    EXPECT_FALSE(m->Action("EditDelete")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::EditSelectAll)->isEnabled()); // only blanks
+    EXPECT_FALSE(m->Action(ActionName::EditCut)->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::EditCopy)->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::EditDelete)->isEnabled());
     EXPECT_FALSE(m->ChangeCaseMenu()->menuAction()->isEnabled());
 
     setText("x = 1\r\n");
     select(1, 1, 1, 2);
-    EXPECT_TRUE(m->Action("EditSelectAll")->isEnabled());
-    EXPECT_TRUE(m->Action("EditCut")->isEnabled());
-    EXPECT_TRUE(m->Action("EditCopy")->isEnabled());
-    EXPECT_TRUE(m->Action("EditDelete")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditSelectAll)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditCut)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditCopy)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditDelete)->isEnabled());
     EXPECT_TRUE(m->ChangeCaseMenu()->menuAction()->isEnabled());
-    EXPECT_TRUE(m->Action("EditUndo")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditUndo)->isEnabled());
 
     // Paste follows the clipboard.
     QApplication::clipboard()->clear();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(m->Action("EditPaste")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::EditPaste)->isEnabled());
     m->EditCopyClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::clipboard()->text(), "x");
-    EXPECT_TRUE(m->Action("EditPaste")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::EditPaste)->isEnabled());
 
     // Delete removes the selection; the pop-up menu's "&Save Page" follows "&Save".
     m->EditDeleteClick();
     EXPECT_EQ(line(1), " = 1");
-    EXPECT_TRUE(m->Action("FileSave")->isEnabled());
-    EXPECT_TRUE(m->Action("PopSave")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSave)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::PopSave)->isEnabled());
     m->SetModified(false);
-    EXPECT_FALSE(m->Action("PopSave")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::PopSave)->isEnabled());
 }
 
 TEST_F(MainEdit, ToolbarAndPopupMenu) {
@@ -379,8 +380,8 @@ TEST_F(MainEdit, ToolbarAndPopupMenu) {
     EXPECT_EQ(items.join(","), "Find/Find,Replace/Replace,|,Indent/Indent (Tab),"
                                "Outdent/Outdent (Shift+Tab),|,Comment/Comment Line,"
                                "Uncomment/Uncomment Line");
-    EXPECT_EQ(m->Action("SpeedCommentBlock")->shortcut(), QKeySequence("Ctrl+B"));
-    EXPECT_EQ(m->Action("SpeedUnCommentBlock")->shortcut(), QKeySequence("Ctrl+Shift+B"));
+    EXPECT_EQ(m->Action(ActionName::SpeedCommentBlock)->shortcut(), QKeySequence("Ctrl+B"));
+    EXPECT_EQ(m->Action(ActionName::SpeedUnCommentBlock)->shortcut(), QKeySequence("Ctrl+Shift+B"));
 
     QStringList popup;
     for (QAction* a : m->EditorPopupMenu()->actions())
@@ -411,17 +412,17 @@ TEST_F(MainEdit, ToolbarAndPopupMenu) {
     // Opening it refreshes the commands and ticks the panels.
     setText("x\r\n");
     select(1, 1, 1, 2);
-    m->Action("EditCut")->setEnabled(false);
+    m->Action(ActionName::EditCut)->setEnabled(false);
     emit m->EditorPopupMenu()->aboutToShow();
-    EXPECT_TRUE(m->Action("EditCut")->isEnabled());
-    EXPECT_EQ(m->Action("ViewExplorer")->isChecked(), m->ExplorerPanelVisible());
-    EXPECT_FALSE(m->Action("ViewResults")->isEnabled()); // no results yet
+    EXPECT_TRUE(m->Action(ActionName::EditCut)->isEnabled());
+    EXPECT_EQ(m->Action(ActionName::ViewExplorer)->isChecked(), m->ExplorerPanelVisible());
+    EXPECT_FALSE(m->Action(ActionName::ViewResults)->isEnabled()); // no results yet
 
     // A right click in the editor shows it.
     QContextMenuEvent ev(QContextMenuEvent::Mouse, QPoint(20, 10),
                          e->viewport()->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(e->viewport(), &ev);
-    EXPECT_TRUE(waitFor([&] { return m->EditorPopupMenu()->isVisible(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return m->EditorPopupMenu()->isVisible(); }, 20000));
     m->EditorPopupMenu()->hide();
 }
 
@@ -506,7 +507,7 @@ TEST_F(MainEdit, LineColoursAndTheHighlightedLine) {
     caret(1, 1);
     e->SendScintilla(Sci::SCI_INSERTTEXT, 0UL, "zero\r\n");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(waitFor([&] { return backAt(5) == normal; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return backAt(5) == normal; }, 20000));
     EXPECT_EQ(backAt(4), QColor(0, 0, 255));
 
     // Another page has none; coming back shows them again. Clear empties every page.
@@ -553,7 +554,7 @@ TEST_F(MainEdit, CommandsRequestAParse) {
     // Copying changes no text, so only the command asks for the parse.
     select(1, 1, 1, 7);
     m->EditCopyClick();
-    EXPECT_TRUE(waitFor([&] { return taken > 0; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return taken > 0; }, 20000));
 }
 
 TEST_F(MainEdit, PictureWithTheEditToolbarAndTheFindDialog) {

@@ -77,8 +77,8 @@ TEST(MainForm, LayoutCaptionAndStatus) {
     main.show();
     EXPECT_EQ(main.windowTitle(), "Torvex IDE - Untitled.bas"); // a new page when none is open
     EXPECT_EQ(main.StatusText(), "Ready");
-    EXPECT_EQ(main.StatusImageIndex(), 0);
-    main.SetStatus("Compiling...", 1);
+    EXPECT_EQ(main.CurrentStatusImage(), TStatusImage::Ready);
+    main.SetStatus("Compiling...", TStatusImage::Busy);
     main.RestoreStatus();
     EXPECT_EQ(main.StatusText(), "Ready");
     EXPECT_TRUE(main.ExplorerPanelVisible());

@@ -8,6 +8,7 @@
 #include "shell/cFileItem.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 
 #include <QAction>
@@ -157,7 +158,7 @@ TEST_F(Pages, TwoUntitledPagesAndSavingAsksForAName) {
     EXPECT_EQ(lines[10], "");
     EXPECT_EQ(caretText(*m), "Ln 11 : Col 1");
     EXPECT_FALSE(m->Editor()->isModified());
-    EXPECT_FALSE(m->Action("FileSave")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::FileSave)->isEnabled());
     EXPECT_EQ(m->windowTitle().toStdString(), "Torvex IDE - Untitled.bas");
 
     m->FileNewClick();
@@ -169,8 +170,8 @@ TEST_F(Pages, TwoUntitledPagesAndSavingAsksForAName) {
     EXPECT_EQ(m->ActiveIndex(), 1);
 
     typeText(*m, "x = 1\r\n");
-    EXPECT_TRUE(m->Action("FileSave")->isEnabled());
-    EXPECT_TRUE(m->Action("FileSaveAll")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSave)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSaveAll)->isEnabled());
     EXPECT_EQ(caretText(*m), "Ln 12 : Col 1");
 
     TempDir t;
@@ -185,7 +186,7 @@ TEST_F(Pages, TwoUntitledPagesAndSavingAsksForAName) {
     EXPECT_EQ(m->ActivePage()->FileName, saved);
     EXPECT_EQ(m->PageTabs()->tabText(1).toStdString(), "prog");
     EXPECT_EQ(m->windowTitle().toStdString(), "Torvex IDE - prog.bas");
-    EXPECT_FALSE(m->Action("FileSave")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::FileSave)->isEnabled());
     EXPECT_EQ(m->FileHistory().Items().front(), saved);
 
     // The other untitled page is still untitled; saving it asks for a name too.
@@ -225,14 +226,14 @@ TEST_F(Pages, EachPageKeepsItsTextUndoCaretAndSelection) {
     EXPECT_EQ(editorBytes(*m), "' a\r\nhigh portb.0\r\n");
     EXPECT_FALSE(m->Editor()->isUndoAvailable());
     EXPECT_FALSE(m->Editor()->isModified());
-    EXPECT_FALSE(m->Action("FileSave")->isEnabled());
-    EXPECT_TRUE(m->Action("FileSaveAll")->isEnabled()); // b has changes
+    EXPECT_FALSE(m->Action(ActionName::FileSave)->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSaveAll)->isEnabled()); // b has changes
     EXPECT_EQ(m->windowTitle().toStdString(), "Torvex IDE - a.bas");
 
     m->PageTabs()->setCurrentIndex(2);
     EXPECT_EQ(editorBytes(*m), "' b\r\nlowX portb.1\r\n");
     EXPECT_TRUE(m->Editor()->isModified());
-    EXPECT_TRUE(m->Action("FileSave")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSave)->isEnabled());
     EXPECT_EQ(m->Editor()->selectedText(), "' ");
     ASSERT_TRUE(m->Editor()->isUndoAvailable());
     m->Editor()->undo();
@@ -437,7 +438,7 @@ TEST_F(Pages, AFailedSaveKeepsThePageModifiedAndOpen) {
     EXPECT_EQ(prompts.kinds[0], TMsgDlgType::Error);
     EXPECT_TRUE(prompts.texts[0].startsWith(QString::fromStdString("Unable to save " + a)));
     EXPECT_TRUE(m->Editor()->isModified());
-    EXPECT_TRUE(m->Action("FileSave")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::FileSave)->isEnabled());
     EXPECT_EQ(slurp(a), old);
 
     // Closing asks to save; the save fails, so the page stays.
@@ -599,7 +600,7 @@ TEST_F(Pages, DroppedFilesAndThePageHistory) {
     TEnvironment env;
     auto m = start(env);
     m->OpenFile(QString::fromStdString(a));
-    EXPECT_TRUE(m->Action("SpeedExpBack")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::SpeedExpBack)->isEnabled());
 
     // Dropping b, a folder, a missing file and the open a: only b is added, a is not shown.
     m->FormEditDropFiles({QString::fromStdString(b), QString::fromStdString(t.path()),
@@ -613,14 +614,14 @@ TEST_F(Pages, DroppedFilesAndThePageHistory) {
     // Back: b, then a (pushed by the drop), then the untitled page.
     m->SpeedExpBackClick();
     EXPECT_EQ(m->ActivePage()->FileName, b);
-    EXPECT_TRUE(m->Action("SpeedExpForward")->isEnabled());
+    EXPECT_TRUE(m->Action(ActionName::SpeedExpForward)->isEnabled());
     m->SpeedExpBackClick();
     EXPECT_EQ(m->ActivePage()->FileName, a);
     m->SpeedExpForwardClick();
     EXPECT_EQ(m->ActivePage()->FileName, b);
     m->SpeedExpForwardClick();
     EXPECT_EQ(m->ActivePage()->FileName, c);
-    EXPECT_FALSE(m->Action("SpeedExpForward")->isEnabled());
+    EXPECT_FALSE(m->Action(ActionName::SpeedExpForward)->isEnabled());
 
     // Going back to a closed page opens its file again.
     m->ClosePage(m->PageAt(m->PageCount() - 1)); // c, pushed on the history
@@ -652,8 +653,8 @@ TEST_F(Pages, TheEditorFollowsTheOptions) {
     EXPECT_TRUE(m->ToolbarStandard()->isMovable());
     EXPECT_EQ(m->ToolbarStandard()->iconSize(), QSize(24, 24));
     EXPECT_EQ(editorBytes(*m), ""); // no header
-    EXPECT_EQ(m->Action("PopLockToolbar")->text(), "Lock Toolbars");
-    m->Action("PopLockToolbar")->trigger();
+    EXPECT_EQ(m->Action(ActionName::PopLockToolbar)->text(), "Lock Toolbars");
+    m->Action(ActionName::PopLockToolbar)->trigger();
     EXPECT_TRUE(env.EditorOptions->LockToolbar);
     EXPECT_FALSE(m->ToolbarStandard()->isMovable());
 }
