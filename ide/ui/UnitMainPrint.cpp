@@ -16,6 +16,7 @@
 #include "platform/FileUtil.h"
 #include "shell/cFileItem.h"
 #include "ui/UnitEditorOptions.h"
+#include "ui/cActionNames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,23 +65,25 @@ private:
 
 void TMainForm::buildPrintCommands() {
     m_print = std::make_unique<TMainPrintState>();
-    addAction("SpeedPrintSetup", "Print Set&up...");
-    addAction("FilePrintPreview", "Print Pre&view...");
-    addAction("FilePrint", "&Print", {}, QKeySequence("Ctrl+P"));
-    addAction("SpeedPrint", "Print", "print")->setIconText("Print");
-    connect(Action("SpeedPrintSetup"), &QAction::triggered, this,
+    addAction(ActionName::SpeedPrintSetup, "Print Set&up...");
+    addAction(ActionName::FilePrintPreview, "Print Pre&view...");
+    addAction(ActionName::FilePrint, "&Print", {}, QKeySequence("Ctrl+P"));
+    addAction(ActionName::SpeedPrint, "Print", "print")->setIconText("Print");
+    connect(Action(ActionName::SpeedPrintSetup), &QAction::triggered, this,
             [this] { SpeedPrintSetupClick(); });
-    connect(Action("FilePrintPreview"), &QAction::triggered, this,
+    connect(Action(ActionName::FilePrintPreview), &QAction::triggered, this,
             [this] { FilePrintPreviewClick(); });
-    connect(Action("FilePrint"), &QAction::triggered, this, [this] { FilePrintClick(); });
-    connect(Action("SpeedPrint"), &QAction::triggered, this, [this] { SpeedPrintClick(); });
+    connect(Action(ActionName::FilePrint), &QAction::triggered, this, [this] { FilePrintClick(); });
+    connect(Action(ActionName::SpeedPrint), &QAction::triggered, this,
+            [this] { SpeedPrintClick(); });
 
     // In the File menu between the recent files and "E&xit"; on the Standard toolbar last.
-    QAction* exit = Action("FileExit");
-    for (const char* name : {"SpeedPrintSetup", "FilePrintPreview", "FilePrint"})
+    QAction* exit = Action(ActionName::FileExit);
+    for (const char* name :
+         {ActionName::SpeedPrintSetup, ActionName::FilePrintPreview, ActionName::FilePrint})
         m_menuFile->insertAction(exit, Action(name));
     m_menuFile->insertSeparator(exit);
-    m_tbStandard->addAction(Action("SpeedPrint"));
+    m_tbStandard->addAction(Action(ActionName::SpeedPrint));
 
     // The editor's own copy and cut would put plain text alone on the clipboard: their keys
     // go to the window's commands, which add the rich text.

@@ -12,6 +12,10 @@ inline constexpr char FileSaveAs[] = "FileSaveAs";
 inline constexpr char FileSaveAll[] = "FileSaveAll";
 inline constexpr char FileClose[] = "FileClose";
 inline constexpr char FileCloseAll[] = "FileCloseAll";
+inline constexpr char FilePrintPreview[] = "FilePrintPreview";
+inline constexpr char FilePrint[] = "FilePrint";
+inline constexpr char SpeedPrintSetup[] = "SpeedPrintSetup";
+inline constexpr char SpeedPrint[] = "SpeedPrint";
 inline constexpr char FileExit[] = "FileExit";
 // Edit
 inline constexpr char EditUndo[] = "EditUndo";

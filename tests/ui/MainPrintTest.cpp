@@ -15,6 +15,7 @@
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitPreview.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cPrintJob.h"
 
@@ -115,10 +116,11 @@ TEST_F(MainPrint, CommandsInTheFileMenuAndOnTheToolbar) {
     ASSERT_GE(exit, 4);
     EXPECT_EQ(file.mid(exit - 4, 5),
               QStringList({"Print Set&up...", "Print Pre&view...", "&Print", "-", "E&xit"}));
-    EXPECT_EQ(QKeySequence("Ctrl+P"), m->Action("FilePrint")->shortcut());
-    EXPECT_EQ(m->ToolbarStandard()->actions().last(), m->Action("SpeedPrint"));
+    EXPECT_EQ(QKeySequence("Ctrl+P"), m->Action(ActionName::FilePrint)->shortcut());
+    EXPECT_EQ(m->ToolbarStandard()->actions().last(), m->Action(ActionName::SpeedPrint));
     // With or without a printer: without one they print into PDF files.
-    for (const char* name : {"SpeedPrintSetup", "FilePrintPreview", "FilePrint", "SpeedPrint"})
+    for (const char* name : {ActionName::SpeedPrintSetup, ActionName::FilePrintPreview,
+                             ActionName::FilePrint, ActionName::SpeedPrint})
         EXPECT_TRUE(m->Action(name)->isEnabled()) << name;
 }
 
@@ -149,14 +151,14 @@ TEST_F(MainPrint, PrintTheActivePageWithAndWithoutTheDialog) {
         suggested = s;
         return QString::fromStdString(out.file("toolbar.pdf"));
     });
-    m->Action("SpeedPrint")->trigger();
+    m->Action(ActionName::SpeedPrint)->trigger();
     EXPECT_EQ(QString::fromStdString(out.file("blink.pdf")), suggested);
     EXPECT_EQ(size_t(offered), pdfPages(out.file("toolbar.pdf")).size());
     EXPECT_TRUE(messages.isEmpty()) << messages.join("\n").toStdString();
 
     bool setUp = false;
     SetPageSetupHandler([&](QPrinter&) { return setUp = true; });
-    m->Action("SpeedPrintSetup")->trigger();
+    m->Action(ActionName::SpeedPrintSetup)->trigger();
     EXPECT_TRUE(setUp);
 }
 
@@ -177,7 +179,7 @@ TEST_F(MainPrint, PreviewOfTheActivePage) {
         checked = true;
         p.accept();
     });
-    m->Action("FilePrintPreview")->trigger();
+    m->Action(ActionName::FilePrintPreview)->trigger();
     EXPECT_TRUE(checked);
 }
 
@@ -206,7 +208,7 @@ TEST_F(MainPrint, CopyAndCutOfferPlainTextAndRtf) {
 
     // Without the commit format the plain text is the selection as typed.
     m->EditorOptions().CommitFormat = false;
-    m->Action("EditCopy")->trigger();
+    m->Action(ActionName::EditCopy)->trigger();
     EXPECT_EQ("x *) print x ' done\r\nhi", clip("text/plain"));
 
     // Cut: both forms, the text gone, and back with one undo.
@@ -216,7 +218,7 @@ TEST_F(MainPrint, CopyAndCutOfferPlainTextAndRtf) {
     EXPECT_EQ("x *) PRINT x ' done\r\nHI", clip("text/plain"));
     EXPECT_NE("(none)", clip("text/rtf"));
     EXPECT_EQ("print gh 1", e->text(1).trimmed().toStdString());
-    m->Action("EditUndo")->trigger();
+    m->Action(ActionName::EditUndo)->trigger();
     EXPECT_EQ("print x *) print x ' done", e->text(1).trimmed().toStdString());
 }
 
