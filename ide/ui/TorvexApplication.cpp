@@ -34,14 +34,13 @@ TEnvironment* g_env = nullptr;
 }
 
 TEnvironment::TEnvironment()
-    : Settings(TSettingsStore::CurrentUser()), SymbolDatabase(SymDatabase()),
-      Results(std::make_unique<TCompilerResults>()),
+    : SymbolDatabase(SymDatabase()), Results(std::make_unique<TCompilerResults>()),
       Compiler(std::make_unique<TCompiler>(*Results)),
       Project(std::make_unique<TCompilerProject>()), Programmer(std::make_unique<TProgrammer>()),
       EditorOptions(std::make_unique<TEditorOptions>()) {
     g_env = this;
     // Complete before any window is built: the windows take references to these.
-    EditorOptions->LoadFromRegistry(Settings);
+    EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
     SymbolDatabase.LoadSettings();
 }
 
@@ -140,12 +139,12 @@ int RunTorvexIDE(int argc, char** argv) {
         return 0;
 
     CopySharedFiles();
-    if (const std::string& why = env.Settings.LoadError(); !why.empty())
+    if (const std::string& why = TSettingsStore::CurrentUser().LoadError(); !why.empty())
         std::fprintf(stderr,
                      "Torvex IDE: the settings cannot be read (%s); the defaults are used and "
                      "the file is left as it is.\n",
                      why.c_str());
-    env.Programmer->LoadFromRegistry(env.Settings);
+    env.Programmer->LoadFromRegistry(TSettingsStore::CurrentUser());
     // The installed libraries' keywords join the symbol database.
     env.Library = std::make_unique<TCompilerLibrary>(&env.SymbolDatabase);
 
@@ -185,7 +184,7 @@ int RunTorvexIDE(int argc, char** argv) {
     env.PluginScheduler.reset();
     // The settings are written once more at program end; no window is left to say that they
     // could not be.
-    TSettingsStore& store = env.Settings;
+    TSettingsStore& store = TSettingsStore::CurrentUser();
     env.EditorOptions->SaveToRegistry(store);
     env.Programmer->SaveToRegistry(store);
     std::string err;

@@ -11,7 +11,6 @@
 #include <string>
 
 class TEditorOptions;
-class TSettingsStore;
 class TSymDatabase;
 class TCompiler;
 class TCompilerLibrary;
@@ -32,9 +31,6 @@ struct TEnvironment {
     TEnvironment(const TEnvironment&) = delete;
     TEnvironment& operator=(const TEnvironment&) = delete;
 
-    /// The user's settings store, read when the environment is made; windows read and write
-    /// their settings here.
-    TSettingsStore& Settings;
     /// The keyword databases and the current target; its settings are read when the
     /// environment is made, the databases themselves when the main window is first shown.
     TSymDatabase& SymbolDatabase;

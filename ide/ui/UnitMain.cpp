@@ -514,7 +514,7 @@ void TMainForm::buildStatusBar() {
 // Start-up, part C and D; shutdown.
 
 void TMainForm::LoadFromRegistry() {
-    const TSettingsStore& store = m_env.Settings;
+    const TSettingsStore& store = TSettingsStore::CurrentUser();
     // Toolbar positions and lock state.
     if (auto state = store.ReadString(SettingsKey("TVXToolbars"), "State"))
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
@@ -535,7 +535,7 @@ void TMainForm::LoadFromRegistry() {
 }
 
 void TMainForm::SaveToRegistry() {
-    TSettingsStore& store = m_env.Settings;
+    TSettingsStore& store = TSettingsStore::CurrentUser();
     WriteRootAndInstallValues(
         store, m_env.Compiler->CompilerPath,
         plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
@@ -609,7 +609,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     SaveToRegistry();
     // Everything the program keeps goes into the store now, while a box can still say that it
     // could not be written.
-    TSettingsStore& store = m_env.Settings;
+    TSettingsStore& store = TSettingsStore::CurrentUser();
     m_env.EditorOptions->SaveToRegistry(store);
     m_env.Programmer->SaveToRegistry(store);
     std::string err;

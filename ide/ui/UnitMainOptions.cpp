@@ -89,7 +89,7 @@ void TMainForm::ShowEditorOptions() {
     if (dlg.exec() == QDialog::Accepted) {
         ApplyEditorOptions();
         UpdateCaption();
-        TSettingsStore& store = m_env.Settings;
+        TSettingsStore& store = TSettingsStore::CurrentUser();
         options.SaveToRegistry(store);
         m_env.SymbolDatabase.SaveSettings(); // also saves the store
         emit EditorOptionsApplied();

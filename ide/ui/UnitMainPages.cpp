@@ -620,11 +620,11 @@ void TMainForm::LoadPagesFromRegistry() {
     std::vector<std::string> arguments;
     for (const QString& a : m_env.Arguments)
         arguments.push_back(toStd(a));
-    m_pages->LoadFromSettings(m_env.Settings, arguments);
+    m_pages->LoadFromSettings(TSettingsStore::CurrentUser(), arguments);
 }
 
 void TMainForm::SavePagesToRegistry() {
-    m_pages->SaveToSettings(m_env.Settings);
+    m_pages->SaveToSettings(TSettingsStore::CurrentUser());
 }
 
 void TMainForm::FormShowPages() {
