@@ -214,6 +214,14 @@ int TTorvexLexer::styleForToken() const {
     return StyleOf(kind, VariantOf(raw, display));
 }
 
+TRangeState TTorvexLexer::RangeAtLineStart(QsciScintilla& editor, long line) {
+    // Read from the style of the line end before it.
+    const long from = line > 0 ? editor.SendScintilla(SB::SCI_POSITIONFROMLINE, line) : 0;
+    return from > 0 && editor.SendScintilla(SB::SCI_GETSTYLEAT, from - 1) == kOpenCommentEnd
+               ? TRangeState::BlockComment
+               : TRangeState::Normal;
+}
+
 void TTorvexLexer::styleText(int start, int end) {
     QsciScintilla* ed = editor();
     if (!ed)
@@ -236,10 +244,7 @@ void TTorvexLexer::styleText(int start, int end) {
     std::string_view text(bytes.constData(), std::min(size, size_t(bytes.size())));
     std::string styles(text.size(), char(SymKind::Space));
 
-    // The state a line starts in is read from the style of the line end before it.
-    auto range = from > 0 && ed->SendScintilla(SB::SCI_GETSTYLEAT, from - 1) == kOpenCommentEnd
-                     ? TRangeState::BlockComment
-                     : TRangeState::Normal;
+    TRangeState range = RangeAtLineStart(*ed, firstLine);
     long line = firstLine;
     size_t pos = 0;
     while (pos < text.size()) {

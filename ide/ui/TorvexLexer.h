@@ -42,6 +42,10 @@ public:
     QColor defaultPaper(int style) const override;
     QFont defaultFont(int style) const override;
 
+    /// The state the line starts in, as the lexer left it at the end of the line before (which
+    /// must be styled already).
+    static TRangeState RangeAtLineStart(QsciScintilla& editor, long line);
+
     /// Style of a token of the given kind shown in the given case variant.
     static int StyleOf(uint8_t kind, TCaseVariant variant = TCaseVariant::None);
     /// How display differs from raw (both the same length).

@@ -15,6 +15,7 @@
 #include "options/cEditorOptions.h"
 #include "platform/FileUtil.h"
 #include "shell/cFileItem.h"
+#include "ui/TorvexLexer.h"
 #include "ui/UnitEditorOptions.h"
 #include "ui/cActionNames.h"
 
@@ -184,9 +185,7 @@ QMimeData* TMainForm::SelectionMimeData() const {
         const long lastLine = m_editor->SendScintilla(Sci::SCI_LINEFROMPOSITION, end);
         const long linesEnd = m_editor->SendScintilla(Sci::SCI_GETLINEENDPOSITION, lastLine);
         m_editor->SendScintilla(Sci::SCI_COLOURISE, 0UL, long(lineStart));
-        const TRangeState state =
-            line > 0 ? TRangeState(m_editor->SendScintilla(Sci::SCI_GETLINESTATE, line - 1) & 1)
-                     : TRangeState::Normal;
+        const TRangeState state = TTorvexLexer::RangeAtLineStart(*m_editor, line);
         const std::string text(documentBytes(*m_editor).substr(
             size_t(lineStart), size_t(std::max(linesEnd, end) - lineStart)));
         const TExportRange range{size_t(start - lineStart), size_t(end - lineStart), state};
