@@ -351,7 +351,7 @@ void TMainForm::startCompile(const std::string& fileName) {
     }
     // The project file carries the environment's device and oscillator.
     m_env.Project->SourceFile = page->FileName;
-    m_env.Project->Write(SymDatabase());
+    m_env.Project->Write(m_env.SymbolDatabase);
 
     TCompileRequest request;
     request.SourceFile = page->FileName;
