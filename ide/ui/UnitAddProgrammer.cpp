@@ -86,8 +86,14 @@ void TFormAddProgrammer::buildPages() {
     l0->addWidget(m_catalogue);
     l0->addWidget(m_installSelected);
     l0->addWidget(m_customEntry);
-    connect(m_catalogue, &QListWidget::currentRowChanged, this, [this] { pull(); push(); });
-    connect(m_installSelected, &QRadioButton::toggled, this, [this] { pull(); push(); });
+    connect(m_catalogue, &QListWidget::currentRowChanged, this, [this] {
+        pull();
+        push();
+    });
+    connect(m_installSelected, &QRadioButton::toggled, this, [this] {
+        pull();
+        push();
+    });
 
     // 1: Select Options
     auto* p1 = new QWidget(m_pages);
@@ -130,7 +136,10 @@ void TFormAddProgrammer::buildPages() {
     f3->addRow("Display Name :", m_displayName);
     l3->addLayout(f3);
     l3->addStretch();
-    connect(m_displayName, &QLineEdit::textEdited, this, [this] { pull(); push(); });
+    connect(m_displayName, &QLineEdit::textEdited, this, [this] {
+        pull();
+        push();
+    });
 
     // 4: Select Programmer Executable
     auto* p4 = new QWidget(m_pages);
@@ -145,7 +154,10 @@ void TFormAddProgrammer::buildPages() {
     f4->addRow("Programmer Filename :", m_executable);
     l4->addLayout(f4);
     l4->addStretch();
-    connect(m_executable, &QLineEdit::textEdited, this, [this] { pull(); push(); });
+    connect(m_executable, &QLineEdit::textEdited, this, [this] {
+        pull();
+        push();
+    });
 
     // 5: Select Programmer Path
     auto* p5 = new QWidget(m_pages);
@@ -391,10 +403,9 @@ bool RunInstallProgrammer(TProgrammer& programmer, const TProgrammerFlowContext&
     window.Open(WizardPage::Available);
     if (window.exec() != QDialog::Accepted)
         return false;
-    InstallFromWizard(programmer, wizard,
-                      [&](const std::string& caption, const std::string& name) {
-                          return RunFolderSearch(parent, caption, {name}, context.Places);
-                      });
+    InstallFromWizard(programmer, wizard, [&](const std::string& caption, const std::string& name) {
+        return RunFolderSearch(parent, caption, {name}, context.Places);
+    });
     return true;
 }
 

@@ -76,7 +76,8 @@ void TFormFolderSearch::showEvent(QShowEvent* e) {
         Caption = kDefaultCaption;
     m_caption->setText(Caption);
     m_progress->clear();
-    if (QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+    if (QScreen* screen =
+            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         move(screen->geometry().x() + (screen->geometry().width() - width()) / 2, y());
     Found = false;
     FoundFolder.clear();

@@ -12,7 +12,8 @@ bool TSearchRunner::Start(const std::vector<std::string>& names) {
     if (m_running)
         return false;
     m_search.reset(); // an ended search's thread is joined here
-    m_search = Places ? std::make_unique<TSearchThread>(*Places) : std::make_unique<TSearchThread>();
+    m_search =
+        Places ? std::make_unique<TSearchThread>(*Places) : std::make_unique<TSearchThread>();
     m_search->Names = names;
     const unsigned generation = ++m_generation;
     m_progressPosted.store(false);
@@ -42,7 +43,7 @@ void TSearchRunner::Cancel() {
 }
 
 void TSearchRunner::Stop() {
-    ++m_generation; // whatever is still queued belongs to no search now
+    ++m_generation;   // whatever is still queued belongs to no search now
     m_search.reset(); // cancels and joins
     m_running = false;
 }
