@@ -176,6 +176,7 @@ int RunTorvexIDE(int argc, char** argv) {
         TMainForm main(env);
         WatchTerminationSignals(main);
         main.LoadFromRegistry();
+        main.OfferOptionsOnFirstRun();
         main.show();
         rc = app.exec();
     }

@@ -157,6 +157,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     setupEditor();
     buildCompileCommands();
     buildProgramCommands();
+    buildOptionsCommands();
     buildEditCommands();
     buildPrintCommands();
 

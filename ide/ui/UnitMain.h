@@ -47,6 +47,7 @@ struct TBuildVersion;
 struct TMainCompileState;
 struct TMainProgramState;
 class TProgrammer;
+struct TSearchPlaces;
 enum class TLoaderCommand;
 struct TResultsRow;
 class TPageDocuments;
@@ -420,6 +421,25 @@ public:
     /// "&Help Topics...": the help's contents.
     void HelpTopicsClick();
 
+    // ---- compile and program options (UnitMainOptionsDlg.cpp) ----
+    /// "&Compile and Program Options...": the dialog, modal; then the loader commands, the
+    /// caption and a new parse.
+    void ShowOptions();
+    /// On the first run, when no compiler can be found, the options dialog is offered.
+    /// True when it was shown.
+    bool OfferOptionsOnFirstRun();
+    /// "&Install New Programmer..." of the "Program" drop-down: the install wizard.
+    void InstallProgrammerClick();
+    /// The folder search window for any of the names: the folder found, or nothing.
+    std::optional<std::string> FolderSearch(const std::string& caption,
+                                            const std::vector<std::string>& names);
+    /// Before a compilation, when the compiler is neither where it was nor where its
+    /// installation record says: the folder search for it. True when it was found (it is then
+    /// the compiler folder).
+    bool SearchForCompiler();
+    /// Where the folder searches of the window look; unset, this machine's places.
+    void SetSearchPlaces(std::optional<TSearchPlaces> places);
+
 signals:
     /// A taken-over parse changed the active document's device / oscillator.
     void DeviceChanged();
@@ -602,6 +622,11 @@ private:
     void buildPluginHooks();
     void rebuildPluginImages();
     std::unique_ptr<TMainPluginState> m_pluginState;
+    // ---- compile and program options (UnitMainOptionsDlg.cpp) ----
+    void buildOptionsCommands();
+    /// Tells the plug-ins (notifications 10 and 11) through the programmer state's slot.
+    void notifyPlugins(int code);
+    std::shared_ptr<const TSearchPlaces> m_searchPlaces;
     // ---- editing commands (UnitMainEdit.cpp) ----
     void buildEditActions();
     void buildEditCommands();

@@ -297,13 +297,14 @@ bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then)
     // 3. The compiler installation.
     TCompiler& compiler = *m_env.Compiler;
     if (!compiler.FrontEndExists()) {
-        if (!compiler.LocateInstalled()) {
+        if (compiler.LocateInstalled()) {
+            // A compiler found anew may know other devices and include files.
+            if (m_explorerLink)
+                m_explorerLink->RequestParse();
+        } else if (!SearchForCompiler() || !compiler.FrontEndExists()) {
             ShowMessageDialog("Unable to locate compiler", TMsgDlgType::Information, mbOK);
             return false;
         }
-        // A compiler found anew may know other devices and include files.
-        if (m_explorerLink)
-            m_explorerLink->RequestParse();
     }
     UpdateCaption();
     // 4. Every page is saved.

@@ -27,6 +27,7 @@
 #include "ui/UnitVersionBuild.h"
 #include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
+#include "programmers/cSearchThread.h"
 
 #include <QAction>
 #include <QLabel>
@@ -517,10 +518,32 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
     Prompts prompts;
     env.Compiler->SetCompilerPath(t.path()); // a folder without a front end
     plat::removeFile(plat::joinPath(compilerFolder, "tvplus"));
+    // The folder search before the compilation looks where there is nothing either.
+    plat::createDirs(t.file("Nowhere"));
+    main->SetSearchPlaces(TSearchPlaces{{t.file("Nowhere")}, {}, {}});
     pressKey(Qt::Key_F9);
     EXPECT_EQ(prompts.texts, QStringList{"Unable to locate compiler"});
     EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tvp")));
     EXPECT_EQ(main->StatusText(), "Ready");
+}
+
+TEST_F(MainCompile, AMovedCompilerIsFoundByTheFolderSearchAndUsed) {
+    Prompts prompts;
+    // The compiler went elsewhere: its folder search finds it by the compiler's program name.
+    const std::string moved = makeCompilerFolder(t.file("Elsewhere/deep/Compiler"), "",
+                                                 {"tvplus", env.Compiler->CompilerNames[0]});
+    env.Compiler->SetCompilerPath(t.path());
+    main->SetSearchPlaces(TSearchPlaces{{t.file("Elsewhere")}, {}, {}});
+    succeedScript();
+    for (const char* f : {"frontend.conf", "ok.tde", "ok.asm"})
+        plat::copyFile(plat::joinPath(compilerFolder, f), plat::joinPath(moved, f), true);
+    QSignalSpy finished(main.get(), &TMainForm::CompileFinished);
+    pressKey(Qt::Key_F9);
+    ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
+    EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join("|").toStdString();
+    EXPECT_EQ(env.Compiler->CompilerPath, moved);
+    EXPECT_TRUE(plat::fileExists(plat::joinPath(moved, "frontend.args")))
+        << "the front end of the folder found ran";
 }
 
 TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
