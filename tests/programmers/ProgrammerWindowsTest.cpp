@@ -198,6 +198,7 @@ TEST_F(ProgrammerWindows, FolderSearchCancelStopsTheSearchAndClosesTheWindow) {
     whenModal<TFormFolderSearch>(&scope, [&](TFormFolderSearch* w) {
         waitFor([&] { return !w->ProgressLabel()->text().isEmpty() || !w->isVisible(); });
         searchingAtClick = w->Searching();
+        shot(*w, "folder-search");
         QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
     });
     EXPECT_FALSE(window.Run("Searching for programmer, please wait...", "pk2cmd"));
