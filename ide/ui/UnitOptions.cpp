@@ -245,7 +245,11 @@ void TFormOptions::helpClick() {
 
 void TFormOptions::done(int result) {
     m_working->stop();
-    m_runner->Stop();
+    if (m_runner->Running()) {
+        // The label shows a folder being searched, not a folder found.
+        m_runner->Stop();
+        setCompilerLabel(QString::fromStdString(CompilerFolderText(m_compiler.CompilerPath)));
+    }
     m_findAuto->setText(OptionsText::FindAutomatically);
     m_findManually->setEnabled(true);
     // A placeholder ("[not defined]", "[unable to locate]", "Working...") names no folder and
