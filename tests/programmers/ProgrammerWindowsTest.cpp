@@ -744,6 +744,15 @@ TEST_F(Options, ACompilerSearchCanBeCancelledFromItsButton) {
     ASSERT_TRUE(dlg->Searching());
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_FALSE(dlg->Searching());
+
+    // OK during a search: the folder being searched is no compiler folder.
+    open();
+    QTest::mouseClick(dlg->FindAutomaticallyButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return dlg->CompilerLabel()->text().contains("/.../"); }));
+    QTest::mouseClick(dlg->OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(dlg->Searching());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_TRUE(compiler.CompilerPath.empty()) << compiler.CompilerPath;
 }
 
 TEST_F(Options, FindTheCompilerThroughItsInstallationRecord) {
