@@ -104,6 +104,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         env.Compiler->SetCompilerPath(compilerFolder);
         main->OpenFile(QString::fromStdString(source));
+        // A program that is nowhere else is searched for here, not on the whole machine.
+        plat::createDirs(t.file("Nowhere"));
+        main->SetSearchPlaces(TSearchPlaces{{t.file("Nowhere")}, {}, {}});
     }
     void TearDown() override {
         main.reset();
@@ -518,9 +521,7 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
     Prompts prompts;
     env.Compiler->SetCompilerPath(t.path()); // a folder without a front end
     plat::removeFile(plat::joinPath(compilerFolder, "tvplus"));
-    // The folder search before the compilation looks where there is nothing either.
-    plat::createDirs(t.file("Nowhere"));
-    main->SetSearchPlaces(TSearchPlaces{{t.file("Nowhere")}, {}, {}});
+    // The folder search before the compilation (in the fixture's empty folder) finds nothing.
     pressKey(Qt::Key_F9);
     EXPECT_EQ(prompts.texts, QStringList{"Unable to locate compiler"});
     EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tvp")));

@@ -12,6 +12,7 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "programmers/cProgrammers.h"
+#include "programmers/cSearchThread.h"
 #include "shell/cFileItem.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitMain.h"
@@ -72,6 +73,9 @@ protected:
         main->OpenFile(QString::fromStdString(blink));
         SymDatabase().Device = "16F877A";
         main->ProgramState().Polls = {5, 20};
+        // A program that is nowhere else is searched for here, not on the whole machine.
+        plat::createDirs(t.file("Nowhere"));
+        main->SetSearchPlaces(TSearchPlaces{{t.file("Nowhere")}, {}, {}});
     }
     void TearDown() override {
         main.reset();
@@ -284,7 +288,7 @@ TEST_F(MainProgram, TheDropDownChoosesTheProgrammer) {
     QList<QAction*> items = openDropDown();
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[0]->text(), "&Install New Programmer...");
-    EXPECT_FALSE(items[0]->isEnabled()); // the wizard is not there
+    EXPECT_TRUE(items[0]->isEnabled()); // the install wizard
     EXPECT_TRUE(items[1]->isSeparator());
     EXPECT_EQ(items[2]->text(), "Zarnoth Loader");
     EXPECT_TRUE(items[2]->isChecked());
