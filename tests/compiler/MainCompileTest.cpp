@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextUtil.h"
+#include "programmers/cSearchThread.h"
 #include "shell/cFileItem.h"
 #include "shell/cSingleInstance.h"
 #include "ui/TorvexApplication.h"
@@ -27,7 +28,6 @@
 #include "ui/UnitVersionBuild.h"
 #include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
-#include "programmers/cSearchThread.h"
 
 #include <QAction>
 #include <QLabel>
