@@ -2,8 +2,8 @@
 
 #include "platform/FileUtil.h"
 #include "platform/FolderScan.h"
-#include "platform/ProcessTree.h"
 #include "platform/Folders.h"
+#include "platform/ProcessTree.h"
 #include "platform/TextUtil.h"
 #include "platform/ThreadPriority.h"
 
@@ -112,7 +112,8 @@ void TSearchThread::Start() {
     if (m_thread.joinable())
         return;
     m_thread = std::thread([this] {
-        plat::setCurrentThreadIdlePriority();
+        if (IdlePriority)
+            (void)plat::setCurrentThreadIdlePriority();
         Search();
         m_finished.store(true, std::memory_order_release);
         if (OnEnd)

@@ -68,7 +68,12 @@ public:
     /// Called once on the searching thread as the last thing it does (not by Search).
     std::function<void()> OnEnd;
 
-    /// Starts the search on a thread of its own at idle priority (once).
+    /// The thread runs at idle priority (the default), so a search never slows the machine
+    /// down. An idle thread gets next to no time while other work keeps the processors busy;
+    /// a caller that must see the end on a loaded machine (the tests) clears this.
+    bool IdlePriority = true;
+
+    /// Starts the search on a thread of its own (once).
     void Start();
     /// Asks the search to stop; it notices before the next folder entry it looks at.
     void Cancel() { m_cancelled.store(true, std::memory_order_relaxed); }

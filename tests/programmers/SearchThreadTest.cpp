@@ -307,6 +307,8 @@ void runsOnItsOwnThreadAndEndsWhenCancelled(const Tree& t) {
         AsOtherUser other;
         TSearchThread search(onlyIn(t.tree));
         search.FileName = "pk2cmd";
+        // At idle priority it may get no time at all while the machine is busy.
+        search.IdlePriority = false;
         Signal ended;
         int ends = 0;
         search.OnEnd = [&] {
@@ -325,6 +327,7 @@ void runsOnItsOwnThreadAndEndsWhenCancelled(const Tree& t) {
     {
         TSearchThread search(onlyIn(t.tree));
         search.FileName = "not-there";
+        search.IdlePriority = false;
         Signal started, ended;
         search.OnProgress = [&](const std::string&) { started.raise(); };
         search.OnEnd = [&] { ended.raise(); };
@@ -342,6 +345,7 @@ void runsOnItsOwnThreadAndEndsWhenCancelled(const Tree& t) {
         {
             TSearchThread search(onlyIn(t.tree));
             search.FileName = "not-there";
+            search.IdlePriority = false;
             search.OnProgress = [&](const std::string&) { ++calls; };
             search.Start();
         }
