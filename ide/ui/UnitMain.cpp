@@ -638,7 +638,7 @@ void TMainForm::EndRequested() {
         if (m_closing)
             return;
         if (!canAskPerson() && !keepUnsavedPagesAside()) {
-            SetStatus("Not closed: an unsaved page could not be kept", 3);
+            SetStatus("Not closed: an unsaved page could not be kept", TStatusImage::Error);
             return;
         }
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

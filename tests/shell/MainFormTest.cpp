@@ -385,7 +385,8 @@ TEST(MainForm, StatusPanelsShowLongNumbersWhole) {
     // The editor reports the caret's move when it updates.
     EXPECT_TRUE(waitFor([&] { return caret->text() == "Ln 20007 : Col 20022"; }, 5000))
         << caret->text().toStdString();
-    main.SetStatus("Success : 1234567 program words used, 45678 variable bytes used", 2);
+    main.SetStatus("Success : 1234567 program words used, 45678 variable bytes used",
+                   TStatusImage::Warnings);
     for (QLabel* label : {caret, status}) {
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         EXPECT_TRUE(waitFor([&] { return label->width() >= needed; }, 5000))
