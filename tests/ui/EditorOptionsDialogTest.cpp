@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,7 +182,12 @@ TEST(EditorOptionsDialog, AMissingFontFallsBackToAFixedFontThatTheDialogShows) {
         const QFont used = EditorFont(options);
         // A family that exists and draws every character the same width.
         EXPECT_TRUE(QFontDatabase::hasFamily(used.family())) << used.family().toStdString();
-        EXPECT_TRUE(QFontInfo(used).fixedPitch()) << used.family().toStdString();
+        // Measured rather than asked: fontconfig leaves the spacing of some monospaced families
+        // (those with a few double-width signs) unset, so Qt does not call them fixed pitch.
+        const QFontMetrics metrics(used);
+        for (const QChar c : QStringLiteral("iW.M0_ "))
+            EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QChar('x')))
+                << used.family().toStdString() << " '" << QString(c).toStdString() << "'";
         EXPECT_EQ(QFontInfo(used).family(), used.family());
         EXPECT_EQ(used.pointSize(), options.FontSize);
         TFormEditorOptions dlg(options, guard.db);
