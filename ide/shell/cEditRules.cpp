@@ -134,6 +134,39 @@ bool IsBlankText(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
+int SmartTabColumn(std::string_view lineAbove, int column, int tabWidth) {
+    if (tabWidth < 1)
+        tabWidth = 1;
+    // Display columns: a tab reaches the next tab stop, and a character of several UTF-8
+    // bytes takes one column (only its lead byte counts).
+    auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    int col = 0;
+    size_t i = 0;
+    auto advance = [&] {
+        const char c = lineAbove[i++];
+        if (c == '\t')
+            col = (col / tabWidth + 1) * tabWidth;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++col;
+    };
+    // The character under the caret's column; a tab that spans the column counts as there.
+    while (i < lineAbove.size()) {
+        const int before = col;
+        if (lineAbove[i] == '\t' && (before / tabWidth + 1) * tabWidth > column)
+            break;
+        if (before >= column && (static_cast<unsigned char>(lineAbove[i]) & 0xC0) != 0x80)
+            break;
+        advance();
+    }
+    while (i < lineAbove.size() && !isBlank(lineAbove[i]))
+        advance();
+    while (i < lineAbove.size() && isBlank(lineAbove[i]))
+        advance();
+    if (i >= lineAbove.size() || static_cast<unsigned char>(lineAbove[i]) < ' ')
+        return -1;
+    return col > column ? col : -1;
+}
+
 TLineRange TouchedLines(TTextPoint selStart, TTextPoint selEnd) {
     // A point past its line's end still lies on that line, and an end at column 1 lies on the
     // line it starts: so the touched lines are those of the two ends and all between them.

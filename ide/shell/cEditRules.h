@@ -67,3 +67,11 @@ std::string ChangeCase(std::string_view text, TCaseChange change);
 
 /// The text counts as blank: nothing but characters up to code 32.
 bool IsBlankText(std::string_view text);
+
+/// Smart tab: where Tab takes the caret when the line above guides it. lineAbove is the
+/// nearest line above the caret that is not blank; column is the caret's display column
+/// (0-based, tabs expanded to tabWidth). From that column of lineAbove, the rest of the word
+/// there and the blanks after it are passed over; the display column of the next word's first
+/// character is the answer. -1 when lineAbove has no word beyond the column (Tab then does its
+/// usual step).
+int SmartTabColumn(std::string_view lineAbove, int column, int tabWidth);

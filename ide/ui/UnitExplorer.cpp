@@ -648,7 +648,7 @@ TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), 
     m_form->OnItemClick = [this](const TExplorerClick& c) { itemClicked(c); };
     m_form->OnDuplicatesBegin = [this] {
         if (!m_jumpMarkShown)
-            clearMarks();
+            ClearMarks();
     };
     m_form->OnDuplicateFound = [this](int image, int line) {
         if (!m_jumpMarkShown && line > 0)
@@ -847,6 +847,7 @@ void TExplorerLink::takeResult(std::unique_ptr<TExplorer> parsed, const std::str
     else
         m_main.Editor()->recolor();
     m_clearExplorerOnParse = false;
+    m_marksPlaced = true;
     if (OnParseTaken)
         OnParseTaken();
     emit ParseTaken();
@@ -858,7 +859,7 @@ void TExplorerLink::pageLoaded() {
     if (m_closed)
         return;
     // A jump mark belongs to the page it was made on.
-    clearMarks();
+    ClearMarks();
     pruneModels();
     TFileItem* active = m_main.ActivePage();
     if (!active) {
@@ -885,7 +886,7 @@ void TExplorerLink::textChanged() {
         if (auto it = m_models.find(active); it != m_models.end())
             it->second.Current = false;
     if (!m_form->HasDuplicates())
-        clearMarks();
+        ClearMarks();
     m_delay->start();
 }
 
@@ -931,6 +932,14 @@ void TExplorerLink::itemClicked(const TExplorerClick& click) {
         m_form->ReportDuplicates();
 }
 
+void TExplorerLink::LeaveDuplicateDisplay() {
+    if (m_closed || m_control->Running() || !m_marksPlaced || !m_form->HasDuplicates())
+        return;
+    m_jumpMarkShown = false;
+    m_form->ReportDuplicates();
+    m_marksPlaced = false;
+}
+
 int TExplorerLink::markerFor(int image) {
     image = std::clamp(image, 3, 11);
     const int marker = kFirstMarker + image;
@@ -941,7 +950,7 @@ int TExplorerLink::markerFor(int image) {
     return marker;
 }
 
-void TExplorerLink::clearMarks() {
+void TExplorerLink::ClearMarks() {
     QsciScintilla* editor = m_main.Editor();
     for (int image = 3; image <= 11; ++image)
         if (m_definedMarkers & (1u << (kFirstMarker + image)))
@@ -950,7 +959,8 @@ void TExplorerLink::clearMarks() {
 }
 
 void TExplorerLink::setJumpMark(int line, int image) {
-    clearMarks();
+    ClearMarks();
     m_main.Editor()->markerAdd(line - 1, markerFor(image));
     m_jumpMarkShown = true;
+    m_marksPlaced = true;
 }

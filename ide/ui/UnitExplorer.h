@@ -205,6 +205,13 @@ public:
     /// "Sort Nodes" of the explorer title's drop-down.
     QAction* SortAction() const { return m_sortAction; }
 
+    /// Removes every mark from the gutter (a compilation is about to start, a page was
+    /// loaded); the next duplicate report marks the duplicates again.
+    void ClearMarks();
+    /// Page Up, Page Down or an arrow key in the editor: once no parse runs, a jump mark gives
+    /// way to the duplicate marks again when the outline has duplicates.
+    void LeaveDuplicateDisplay();
+
 signals:
     /// The same moments as the slots above, for any number of listeners (the plug-ins'
     /// notifications 6, 7 and 3).
@@ -219,12 +226,13 @@ private:
     void textChanged();
     void itemClicked(const TExplorerClick& click);
     void setJumpMark(int line, int image);
-    void clearMarks();
     int markerFor(int image);
     void pruneModels();
 
     TMainForm& m_main;
     TSymDatabase& m_db;
+    /// A jump mark was placed or a parse was taken over since the duplicates were last shown.
+    bool m_marksPlaced = false;
     TFormExplorer* m_form = nullptr;
     std::unique_ptr<TParseControl> m_control;
     QTimer* m_delay = nullptr;

@@ -26,6 +26,7 @@
 #include "ui/UnitResults.h"
 #include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
+#include "ui/cDockLook.h"
 #include "ui/cEditor.h"
 #include "ui/cImages.h"
 #include "ui/cPageDocument.h"
@@ -87,10 +88,11 @@ public:
     explicit TPanelTitle(const QString& caption, QWidget* parent = nullptr) : QWidget(parent) {
         setFixedHeight(kTitleHeight);
         auto* lay = new QHBoxLayout(this);
+        m_layout = lay;
         lay->setContentsMargins(8, 0, 1, 1);
         lay->setSpacing(4);
         m_sign = new QLabel(this);
-        m_sign->setPixmap(TorvexIcon("readonly").pixmap(16, 16));
+        setGrayIcons(false);
         m_sign->setToolTip("Read Only");
         m_sign->hide();
         m_caption = new QLabel(caption, this);
@@ -109,24 +111,22 @@ public:
     QToolBar* tools() const { return m_tools; }
     void setCaption(const QString& c) { m_caption->setText(c); }
     QString caption() const { return m_caption->text(); }
-    void setReadOnlySign(bool on) { m_sign->setVisible(on); }
+    /// The caption starts at 8 pixels, or at 22 right of the sign.
+    void setGrayIcons(bool gray) { m_sign->setPixmap(TorvexIcon("readonly", gray).pixmap(16, 16)); }
+    void setReadOnlySign(bool on) {
+        m_sign->setVisible(on);
+        m_layout->setContentsMargins(on ? 3 : 8, 0, 1, 1);
+        m_layout->setSpacing(on ? 3 : 4);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        const QPalette& pal = palette();
-        QColor face = pal.color(QPalette::Button);
-        QColor light = QColor::fromHslF(face.hslHueF(), face.hslSaturationF(), 0.9);
-        QLinearGradient g(0, 0, width() / 2.0, 0);
-        g.setColorAt(0, light);
-        g.setColorAt(1, face);
-        p.fillRect(rect(), face);
-        p.fillRect(QRect(0, 0, width() / 2, height()), g);
-        p.setPen(pal.color(QPalette::Dark));
-        p.drawLine(0, height() - 1, width(), height() - 1);
+        PaintTitleBar(p, *this);
     }
 
 private:
+    QHBoxLayout* m_layout = nullptr;
     QLabel* m_sign = nullptr;
     QLabel* m_caption = nullptr;
     QToolBar* m_tools = nullptr;
@@ -159,13 +159,16 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildProgramCommands();
     buildOptionsCommands();
     buildEditCommands();
+    buildEditorKeys();
     buildPrintCommands();
 
     // Status bar: panel 1 shows image 5, panel 2 no image; no page is active yet.
     m_statusIcon[1]->setPixmap(StatusImage(TPanelImage::Caret));
     SetStatus("Ready", TStatusImage::Ready);
 
-    // The editor keeps 1024 undo steps; the highlighted line is white on dark red.
+    // The editor records undo steps. Its editing component has no limit on the undo history:
+    // it keeps every step until the history is emptied and offers no way to cap it at 1024
+    // steps, so no depth is set here.
     m_editor->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1);
 
     // This window receives messages from other programs (the hand-over of a second start,
@@ -196,6 +199,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     auto* explorerDrop = new QToolButton(m_explorerTitle);
     explorerDrop->setObjectName("SpeedExplorerDrop");
     explorerDrop->setIcon(TorvexIcon("dropdown"));
+    explorerDrop->setProperty("iconName", "dropdown");
     explorerDrop->setMenu(explorerMenu);
     explorerDrop->setPopupMode(QToolButton::InstantPopup);
     explorerDrop->setAutoRaise(true);
@@ -248,6 +252,16 @@ void TMainForm::buildActions() {
     addAction(ActionName::HelpOnlineForum, "Online &Forum...");
     connect(Action(ActionName::HelpOnlineForum), &QAction::triggered, this,
             [] { plat::openWithSystem("https://forum.halvern.example/torvex"); });
+    addAction(ActionName::HelpUsersSite, "&Users Site...");
+    connect(Action(ActionName::HelpUsersSite), &QAction::triggered, this,
+            [] { plat::openWithSystem("https://www.halvern.example/torvex/users"); });
+    // Online updates come from an update manager this installation does not have: the item is
+    // there but hidden, and says so should anything run it.
+    addAction(ActionName::ViewOnlineUpdates, "Online &Updates...");
+    connect(Action(ActionName::ViewOnlineUpdates), &QAction::triggered, this, [] {
+        ShowMessageDialog("Online updates are not available: no update manager is installed.",
+                          TMsgDlgType::Information, mbOK);
+    });
     addAction(ActionName::HelpAbout, "&About...");
     connect(Action(ActionName::HelpAbout), &QAction::triggered, this, [this] { HelpAboutClick(); });
 }
@@ -261,6 +275,12 @@ void TMainForm::buildMenus() {
     m_menuView->setObjectName("MenuView");
     m_menuHelp = menuBar()->addMenu("&Help");
     m_menuHelp->setObjectName("MenuHelp");
+    // The menu bar lies in the dock: the dock's painting shows through it.
+    if (DockLookPainted(*style())) {
+        QPalette barPalette = menuBar()->palette();
+        barPalette.setBrush(QPalette::Window, Qt::transparent);
+        menuBar()->setPalette(barPalette);
+    }
 
     for (const char* name : {ActionName::FileNew, ActionName::FileOpen, ActionName::FileSave,
                              ActionName::FileSaveAs, ActionName::FileSaveAll})
@@ -290,6 +310,8 @@ void TMainForm::buildMenus() {
     m_menuView->addAction(Action(ActionName::ViewExplorer));
     m_menuView->addSeparator();
     m_menuView->addAction(Action(ActionName::ViewEditorOptions));
+    m_menuView->addAction(Action(ActionName::ViewOnlineUpdates));
+    Action(ActionName::ViewOnlineUpdates)->setVisible(false);
     m_menuToolbars = m_menuView->addMenu("&Toolbars");
     m_menuToolbars->setObjectName("MenuToolbars");
 
@@ -297,6 +319,9 @@ void TMainForm::buildMenus() {
     m_menuDocuments = m_menuHelp->addMenu("Documents");
     m_menuDocuments->setObjectName("MenuDocuments");
     m_menuHelp->addAction(Action(ActionName::HelpOnlineForum));
+    m_menuHelp->addAction(Action(ActionName::HelpUsersSite));
+    Action(ActionName::HelpUsersSite)->setVisible(false);
+    m_menuHelp->addSeparator();
     m_menuHelp->addAction(Action(ActionName::HelpAbout));
     connect(m_menuHelp, &QMenu::aboutToShow, this, [this] { OnHelpPopup(); });
     connect(m_menuView, &QMenu::aboutToShow, this, [this] {
@@ -313,6 +338,7 @@ void TMainForm::buildToolbars() {
         tb->setAllowedAreas(Qt::TopToolBarArea);
         tb->setIconSize(QSize(16, 16));
         tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        ShowDockThroughToolbar(*tb);
         return tb;
     };
     m_tbStandard = make("Standard", "Standard");
@@ -389,6 +415,7 @@ void TMainForm::buildPanels() {
     QAction* closeExplorer = m_explorerTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
                                                                  [this] { HideExplorerPanel(); });
     closeExplorer->setObjectName("SpeedExplorerClose");
+    closeExplorer->setProperty("iconName", "close");
     m_explorerBody = new QWidget(m_explorerPanel);
     new QVBoxLayout(m_explorerBody);
     m_explorerBody->layout()->setContentsMargins(0, 0, 0, 0);
@@ -406,6 +433,7 @@ void TMainForm::buildPanels() {
     QAction* closeProgram = m_programTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
                                                                [this] { FileCloseClick(); });
     closeProgram->setObjectName("SpeedProgramClose");
+    closeProgram->setProperty("iconName", "close");
     m_editor = new TEditor(m_programPanel);
     m_editor->setObjectName("Editor");
     m_editor->setUtf8(true);
@@ -435,6 +463,7 @@ void TMainForm::buildPanels() {
     auto* resultsDrop = new QToolButton(m_resultsTitle->tools());
     resultsDrop->setObjectName("SpeedResultsDrop");
     resultsDrop->setIcon(TorvexIcon("dropdown"));
+    resultsDrop->setProperty("iconName", "dropdown");
     resultsDrop->setToolTip("Menu");
     resultsDrop->setMenu(resultsMenu);
     resultsDrop->setPopupMode(QToolButton::InstantPopup);
@@ -443,6 +472,7 @@ void TMainForm::buildPanels() {
     QAction* closeResults = m_resultsTitle->tools()->addAction(TorvexIcon("close"), "Close", this,
                                                                [this] { HideResultsPanel(); });
     closeResults->setObjectName("SpeedResultsClose");
+    closeResults->setProperty("iconName", "close");
     m_resultsBody = new QWidget(m_resultsPanel);
     new QVBoxLayout(m_resultsBody);
     m_resultsBody->layout()->setContentsMargins(0, 0, 0, 0);
@@ -450,7 +480,7 @@ void TMainForm::buildPanels() {
     rl->addWidget(m_resultsBody, 1);
     m_resultsPanel->setMinimumHeight(kResultsMinHeight);
 
-    m_hsplit = new QSplitter(Qt::Horizontal);
+    m_hsplit = new TDockSplitter(Qt::Horizontal);
     m_hsplit->setHandleWidth(4);
     m_hsplit->setChildrenCollapsible(false);
     m_hsplit->addWidget(m_explorerPanel);
@@ -462,7 +492,7 @@ void TMainForm::buildPanels() {
     m_hsplit->setMinimumHeight(kEditorMinHeight);
     m_programPanel->setMinimumWidth(kEditorMinWidth);
 
-    m_vsplit = new QSplitter(Qt::Vertical);
+    m_vsplit = new TDockSplitter(Qt::Vertical);
     m_vsplit->setObjectName("CentralSplitter");
     m_vsplit->setHandleWidth(4);
     m_vsplit->setChildrenCollapsible(false);
@@ -847,16 +877,36 @@ void TMainForm::ApplyLargeIcons(bool flag) {
 }
 
 void TMainForm::ApplyGrayIcons(bool flag) {
-    for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
-        QString icon = it.value()->property("iconName").toString();
+    // The commands, the title bars' buttons and the read-only sign, and the page tabs.
+    for (QAction* a : findChildren<QAction*>()) {
+        const QString icon = a->property("iconName").toString();
         if (!icon.isEmpty())
-            it.value()->setIcon(TorvexIcon(icon, flag));
+            a->setIcon(TorvexIcon(icon, flag));
     }
+    for (QToolButton* b : findChildren<QToolButton*>()) {
+        const QString icon = b->property("iconName").toString();
+        if (!icon.isEmpty())
+            b->setIcon(TorvexIcon(icon, flag));
+    }
+    for (TPanelTitle* title : {m_explorerTitle, m_programTitle, m_resultsTitle})
+        title->setGrayIcons(flag);
+    updateTabs();
 }
 
 void TMainForm::ApplyShowCaptions(bool flag) {
     for (QToolBar* tb : {m_tbStandard, m_tbEdit, m_tbCompile, m_tbPlugin})
         tb->setToolButtonStyle(flag ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
+void TMainForm::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    // The dock: everything above the panels, behind the menu bar and the toolbars.
+    const QWidget* central = centralWidget();
+    const int bottom = central ? central->geometry().top() : 0;
+    if (bottom <= 0 || !DockLookPainted(*style()))
+        return;
+    QPainter p(this);
+    PaintDock(p, QRect(0, 0, width(), bottom), palette(), width());
 }
 
 void TMainForm::resizeEvent(QResizeEvent* e) {

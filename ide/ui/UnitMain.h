@@ -67,6 +67,11 @@ class QMimeData;
 
 /// A title bar of a panel: a caption on the left and a small toolbar at its right edge.
 class TPanelTitle;
+class TMainEditorKeys;
+
+/// How Shift with a movement key selects in the editor (Ctrl+Shift+N, Ctrl+Shift+C,
+/// Ctrl+Shift+L).
+enum class TSelectionMode { Normal, Column, Line };
 
 class TMainForm : public QMainWindow, private TPageHost, private TPageListener {
     Q_OBJECT
@@ -346,6 +351,16 @@ public:
     /// Hides the keyword hint window when it is shown.
     void HideKeywordHint();
 
+    // ---- editor keys (UnitMainEditorKeys.cpp) ----
+    TSelectionMode SelectionMode() const;
+    void SetSelectionMode(TSelectionMode mode);
+    /// Shift with a movement key: the selection grows in the selection mode (the editor's
+    /// stream and rectangle commands for that key).
+    void ExtendSelection(unsigned streamCommand, unsigned rectangleCommand);
+    /// Tab with the option SmartTab: blanks up to the next word of the line above; false when
+    /// the option is off, something is selected or no line above guides the caret.
+    bool EditorSmartTab();
+
     // ---- printing and the rich-text copy (UnitMainPrint.cpp) ----
     /// "Print Set&up...": the printer set-up dialog.
     void SpeedPrintSetupClick();
@@ -458,6 +473,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    /// The dock's background behind the menu bar and the toolbars.
+    void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
@@ -655,6 +672,9 @@ private:
     void hideHintWhenMoved();
     THintAnchor m_hintAnchor;
     TFormHint* m_formHint = nullptr;
+    // ---- editor keys (UnitMainEditorKeys.cpp) ----
+    void buildEditorKeys();
+    TMainEditorKeys* m_editorKeys = nullptr;
     // ---- register viewer (UnitMainSFR.cpp) ----
     void buildRegisterViewer();
     TFormSFR* m_formSFR = nullptr;

@@ -473,6 +473,7 @@ void TMainForm::buildEditCommands() {
     auto* drop = new QToolButton(titleTools);
     drop->setObjectName("SpeedProgramDrop");
     drop->setIcon(TorvexIcon("dropdown"));
+    drop->setProperty("iconName", "dropdown");
     drop->setToolTip("Menu");
     drop->setMenu(menu);
     drop->setPopupMode(QToolButton::InstantPopup);

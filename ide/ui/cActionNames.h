@@ -37,6 +37,8 @@ inline constexpr char ViewEditorOptions[] = "ViewEditorOptions";
 inline constexpr char ViewOptions[] = "ViewOptions";
 inline constexpr char ViewLoader[] = "ViewLoader";
 inline constexpr char ViewLoaderOptions[] = "ViewLoaderOptions";
+/// Hidden: there is no update manager.
+inline constexpr char ViewOnlineUpdates[] = "ViewOnlineUpdates";
 // Compile and program
 inline constexpr char Compile[] = "Compile";
 inline constexpr char CompileAndProgram[] = "CompileAndProgram";
@@ -50,6 +52,8 @@ inline constexpr char LoaderInformation[] = "LoaderInformation";
 // Help
 inline constexpr char HelpAbout[] = "HelpAbout";
 inline constexpr char HelpOnlineForum[] = "HelpOnlineForum";
+/// Hidden; run, it opens the users' web page.
+inline constexpr char HelpUsersSite[] = "HelpUsersSite";
 // Editor toolbar
 inline constexpr char SpeedIndent[] = "SpeedIndent";
 inline constexpr char SpeedOutdent[] = "SpeedOutdent";

@@ -682,3 +682,30 @@ TEST_F(MainCompile, BundledCompilerBuildsTheBlinkSample) {
     EXPECT_TRUE(plat::fileExists(t.file("Samples/blink.hex")));
     EXPECT_TRUE(main->FormResults()->TitleText().contains("16F877A"));
 }
+
+TEST_F(MainCompile, F9RemovesTheJumpMark) {
+    const std::string prog = t.write("Work/Marks.bas", "DIM counter AS BYTE\r\n" + lines(5));
+    main->OpenFile(QString::fromStdString(prog));
+    TExplorerLink& link = *main->ExplorerLink();
+    const TExplorerItem* counter = nullptr;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            counter = nullptr;
+            const TExplorer* outline = link.Form().Model();
+            for (int i = 0; outline && i < outline->Root().ChildCount(); ++i)
+                for (int j = 0; j < outline->Root().Child(i)->ChildCount(); ++j)
+                    if (outline->Root().Child(i)->Child(j)->Name == "counter")
+                        counter = outline->Root().Child(i)->Child(j);
+            return counter != nullptr && !link.Control().Running();
+        },
+        kLongMs));
+    unsigned explorerMarkers = 0;
+    for (int image = 3; image <= 11; ++image)
+        explorerMarkers |= 1u << (TExplorerLink::kFirstMarker + image);
+    link.Form().ClickItem(counter);
+    ASSERT_NE(main->Editor()->markersAtLine(0) & explorerMarkers, 0u);
+    succeedScript();
+    compileWith(Qt::Key_F9);
+    EXPECT_TRUE(main->StatusText().startsWith("Success : ")) << main->StatusText().toStdString();
+    EXPECT_EQ(main->Editor()->markersAtLine(0) & explorerMarkers, 0u);
+}

@@ -218,4 +218,28 @@ TEST(LineColors, PaintedColoursWithTheHighlightOnTop) {
     EXPECT_TRUE(PaintedLineColors(nullptr, none).empty());
 }
 
+TEST(EditRules, SmartTabColumn) {
+    struct Case {
+        const char* above;
+        int column;
+        int expected;
+    };
+    // Columns are 0-based display columns with a tab width of 4.
+    const Case cases[] = {
+        {"dim  x as byte", 0, 5},   // from inside a word: past it and the blanks after it
+        {"dim  x as byte", 3, 5},   // from a blank: to the next word
+        {"dim  x as byte", 5, 7},   // from a word's start: to the word after it
+        {"dim  x as byte", 10, -1}, // in the last word: no guide
+        {"dim", 8, -1},             // beyond the line above
+        {"a   ", 0, -1},            // only blanks follow
+        {"\tx = 1", 0, 4},          // a tab reaches the next tab stop
+        {"\tx = 1", 2, 4},          // a column inside a tab counts as the tab
+        {"if a\tthen", 3, 8},       // a tab between words
+        {"\xC3\xA9  b", 0, 3},      // a character of two bytes takes one column
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SmartTabColumn(c.above, c.column, 4), c.expected)
+            << "'" << c.above << "' from column " << c.column;
+}
+
 } // namespace
