@@ -1,6 +1,8 @@
 // The editor keys the main window adds to the editor's own key table: the selection modes
 // (Ctrl+Shift+N normal, Ctrl+Shift+C column, Ctrl+Shift+L line), smart tabs, and Page Up,
 // Page Down and the arrow keys handing the gutter back from a jump mark to the duplicate marks.
+// Also the scroll hint: while the scroll bar's thumb is dragged, the line that will be at the
+// top is named beside the mouse.
 
 #include "ui/UnitMain.h"
 
@@ -9,7 +11,10 @@
 #include "ui/UnitExplorer.h"
 #include "ui/cEditor.h"
 
+#include <QCursor>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolTip>
 #include <Qsci/qsciscintilla.h>
 #include <string>
 
@@ -121,6 +126,13 @@ private:
 void TMainForm::buildEditorKeys() {
     m_editorKeys = new TMainEditorKeys(*this, this);
     m_editor->installEventFilter(m_editorKeys);
+    QScrollBar* bar = m_editor->verticalScrollBar();
+    connect(bar, &QScrollBar::sliderMoved, this, [this](int value) {
+        // The scroll bar counts shown lines; folded text makes them differ from text lines.
+        const long line = m_editor->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, long(value));
+        QToolTip::showText(QCursor::pos(), QString("Line %1").arg(line + 1), m_editor);
+    });
+    connect(bar, &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
 }
 
 TSelectionMode TMainForm::SelectionMode() const {

@@ -9,6 +9,7 @@
 #include "compiler/cCompiler.h"
 #include "compiler/cCompilerResults.h"
 #include "explorer/cExplorer.h"
+#include "explorer/cParseControl.h"
 #include "language/cSymDatabase.h"
 #include "options/cEditorOptions.h"
 #include "platform/FileUtil.h"

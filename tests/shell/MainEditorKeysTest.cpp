@@ -15,7 +15,9 @@
 #include "ui/UnitMain.h"
 #include "ui/cDialogs.h"
 
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
@@ -272,4 +274,19 @@ TEST_F(MainEditorKeys, MovementKeysGiveTheGutterBackToTheDuplicates) {
         EXPECT_EQ(explorerMarks(3) != 0, !c.leaves);
         EXPECT_EQ(m->StatusText(), "Duplicate(s) found");
     }
+}
+
+TEST_F(MainEditorKeys, DraggingTheScrollBarNamesTheTopLine) {
+    std::string text;
+    for (int i = 1; i <= 300; ++i)
+        text += "' line " + std::to_string(i) + "\r\n";
+    setText(text);
+    QScrollBar* bar = e->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(40); // as a drag of the thumb does
+    ASSERT_TRUE(waitFor([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), "Line 41");
+    bar->setSliderDown(false);
+    EXPECT_TRUE(waitFor([] { return !QToolTip::isVisible(); }, 5000));
 }
