@@ -310,7 +310,7 @@ bool TMainForm::Compile(bool /*saveAll*/, std::function<void(bool result)> then)
     // 4. Every page is saved.
     if (!DoFileSaveAll())
         return false;
-    // 5. A jump mark points into the text as it was before the compilation.
+    // 5. The gutter's jump marks go: the results show where to look next.
     if (m_explorerLink)
         m_explorerLink->ClearMarks();
     // 6. There must be a file to compile.

@@ -11,6 +11,7 @@
 #include "ui/TorvexApplication.h"
 #include "ui/UnitExplorer.h"
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cDockLook.h"
 
@@ -100,7 +101,7 @@ TEST_F(MainWindowLook, ViewAndHelpMenusHoldTheirHiddenItems) {
     EXPECT_EQ(captions(m->MenuHelp()),
               (QStringList{"&Help Topics...", "Documents", "Online &Forum...", "[&Users Site...]",
                            "-", "&About..."}));
-    QAction* updates = m->Action("ViewOnlineUpdates");
+    QAction* updates = m->Action(ActionName::ViewOnlineUpdates);
     ASSERT_NE(updates, nullptr);
     EXPECT_TRUE(m->MenuView()->actions().contains(updates));
     EXPECT_EQ(updates->text(), "Online &Updates...");
@@ -113,8 +114,8 @@ TEST_F(MainWindowLook, ViewAndHelpMenusHoldTheirHiddenItems) {
 
 TEST_F(MainWindowLook, HelpMenuWebPagesOpenWithTheDesktopsOpener) {
     OpenerStandIn opener;
-    m->Action("HelpOnlineForum")->trigger();
-    m->Action("HelpUsersSite")->trigger();
+    m->Action(ActionName::HelpOnlineForum)->trigger();
+    m->Action(ActionName::HelpUsersSite)->trigger();
     ASSERT_TRUE(waitFor(
         [&] {
             return opener.opened().size() > 0 &&
@@ -211,12 +212,12 @@ TEST_F(MainWindowLook, GrayIconsReachTheTitleBarsAndThePageTabs) {
     ASSERT_GT(m->PageTabs()->count(), 0);
     ASSERT_FALSE(gray(signIcon()));
     ASSERT_FALSE(gray(m->PageTabs()->tabIcon(0)));
-    ASSERT_FALSE(gray(m->Action("FileNew")->icon()));
-    m->Action("PopToolGrayIcons")->trigger();
+    ASSERT_FALSE(gray(m->Action(ActionName::FileNew)->icon()));
+    m->Action(ActionName::PopToolGrayIcons)->trigger();
     EXPECT_TRUE(gray(signIcon()));
     EXPECT_TRUE(gray(m->PageTabs()->tabIcon(0)));
-    EXPECT_TRUE(gray(m->Action("FileNew")->icon()));
-    m->Action("PopToolGrayIcons")->trigger();
+    EXPECT_TRUE(gray(m->Action(ActionName::FileNew)->icon()));
+    m->Action(ActionName::PopToolGrayIcons)->trigger();
     EXPECT_FALSE(gray(signIcon()));
     EXPECT_FALSE(gray(m->PageTabs()->tabIcon(0)));
 }
