@@ -1,5 +1,6 @@
 #include "ui/UnitMain.h"
 #include "plugins/cPluginMgr.h"
+#include "ui/UnitMainPluginMenu.h"
 #include "ui/UnitMainPlugins.h"
 
 #include "compiler/cCompiler.h"
@@ -208,8 +209,10 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildRegisterViewer();
 
     // The plug-in manager (made before the window) gets its window, its environment and the
-    // window's notifications.
+    // window's notifications; then the Plugin menu and the plug-in toolbar.
     buildPluginHooks();
+    buildPluginMenu();
+    buildPluginToolbar();
 }
 
 TMainForm::~TMainForm() {
@@ -549,6 +552,7 @@ void TMainForm::LoadFromRegistry() {
     // Toolbar positions and lock state.
     if (auto state = store.ReadString(SettingsKey("TVXToolbars"), "State"))
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
+    LoadPluginToolbarVisibility();
     const bool firstRun = IsFirstRun(store);
     if (firstRun)
         m_tbEdit->hide();
@@ -571,6 +575,7 @@ void TMainForm::SaveToRegistry() {
         store, m_env.Compiler->CompilerPath,
         plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
     store.WriteString(SettingsKey("TVXToolbars"), "State", saveState().toBase64().toStdString());
+    SavePluginToolbar(store);
     TWindowGeometry g;
     g.maximized = isMaximized();
     QRect r = normalGeometry();

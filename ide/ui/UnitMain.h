@@ -55,8 +55,12 @@ struct TCompileOutcome;
 class TCompileSession;
 class TExplorerLink;
 class TPluginEnvironment;
+class TPlugin;
 class TPluginMgr;
+class TPluginToolbar;
+class TSettingsStore;
 struct TMainPluginState;
+struct TMainPluginMenuState;
 struct TPluginImageStrips;
 class TFindDialog;
 struct TMainEditState;
@@ -430,6 +434,37 @@ public:
     /// Closes the running plug-ins (the window is closing).
     void ShutdownPlugins();
 
+    // ---- the plug-in menu and toolbar (UnitMainPluginMenu.cpp, UnitMainPluginToolbar.cpp) ----
+    /// The "Plu&gin" menu: the View menu's, also in the editor's pop-up and behind the program
+    /// panel's "Plugins" button.
+    QMenu* PluginMenu() const;
+    QToolButton* PluginsButton() const;
+    /// The editor pop-up's submenu of the redirect plug-in's choices (hidden without any).
+    QMenu* RedirectMenu() const;
+    /// Rebuilds the Plugin menu from the definitions.
+    void BuildPluginMenu();
+    /// Enables the items of that menu that carry a plug-in by the enable rules.
+    void UpdatePluginMenuState(QMenu* menu);
+    /// A Plugin menu item or toolbar button: starts the plug-in of that definition file.
+    void PluginMenuItemClick(const QString& definitionFile);
+    /// The editor's pop-up opens: the redirect plug-in's choices for the active document.
+    void PopRedirectPopup();
+    /// The redirect submenu opens: the current choice is checked.
+    void RedirectMenuPopup();
+    /// A choice of the redirect submenu (its full text; empty for the default item).
+    void RedirectChoiceClick(const QString& hint);
+    /// The plug-in toolbar's model; nullptr in an environment without plug-ins.
+    TPluginToolbar* PluginToolbarModel() const;
+    void BuildPluginToolbar();
+    void UpdatePluginToolbarState();
+    /// "Customise Plugin Toolbar...": the dialog, modal.
+    void PopToolCustPluginClick();
+    /// The definitions changed: the toolbar's model follows, the toolbar is rebuilt (and shown
+    /// only with a plug-in button) and so is the Plugin menu.
+    void PluginDefinitionsChanged();
+    /// The icon of a slot of the plug-ins' image strips (none for -1).
+    QIcon PluginIcon(int imageIndex) const;
+
     // ---- help (UnitMainHelp.cpp) ----
     /// The help window, made on first use.
     TFormHelp* FormHelp();
@@ -644,6 +679,15 @@ private:
     /// Tells the plug-ins (notifications 10 and 11) through the programmer state's slot.
     void notifyPlugins(int code);
     std::shared_ptr<const TSearchPlaces> m_searchPlaces;
+    // ---- the plug-in menu and toolbar ----
+    void buildPluginMenu();
+    void buildPluginToolbar();
+    void updatePluginToggle();
+    void showPluginToolbarIfUsed();
+    void LoadPluginToolbarVisibility();
+    void SavePluginToolbar(TSettingsStore& store) const;
+    TPlugin* findPluginDefinition(const std::string& definitionFile) const;
+    std::unique_ptr<TMainPluginMenuState> m_pluginMenu;
     // ---- editing commands (UnitMainEdit.cpp) ----
     void buildEditActions();
     void buildEditCommands();

@@ -663,6 +663,7 @@ void TMainForm::buildPluginHooks() {
     mgr->OnPluginsChanged = [this](TPluginMgr& m) {
         m.Reload();
         rebuildPluginImages();
+        PluginDefinitionsChanged();
     };
     rebuildPluginImages();
     // Commands that could change the page being compiled wait for the compilation, except
