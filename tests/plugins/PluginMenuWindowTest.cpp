@@ -21,6 +21,7 @@
 #include "compiler/cCompiler.h"
 #include "programmers/cProgrammers.h"
 #include "shell/cFileItem.h"
+#include "shell/cHelp.h"
 #include "ui/TorvexApplication.h"
 #include "ui/UnitExplorer.h"
 #include "ui/UnitMain.h"
@@ -382,6 +383,12 @@ TEST_F(PluginMenuWindow, TheCustomiseDialogChangesTheToolbarAndTheLayoutIsKept) 
     };
     EXPECT_EQ("Gamma", buttons());
 
+    // Help topics the dialog opens are noted instead of shown.
+    std::vector<std::string> topics;
+    SetHelpViewer([&](const std::string&, const std::string&, const std::string& topic) {
+        topics.push_back(topic);
+        return true;
+    });
     bool ran = false;
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<TFormPluginToolbar*>(QApplication::activeModalWidget());
@@ -442,6 +449,7 @@ TEST_F(PluginMenuWindow, TheCustomiseDialogChangesTheToolbarAndTheLayoutIsKept) 
             dlg->RemoveButton()->click();
         }
         EXPECT_EQ(1, messages.size());
+        EXPECT_EQ(std::vector<std::string>{"ide_FilePermissionPlugin.htm"}, topics);
         EXPECT_TRUE(messages.value(0).contains(QString::fromStdString(g)))
             << messages.value(0).toStdString();
         EXPECT_EQ("Gamma,Alpha,Beta", rows(current));
@@ -449,6 +457,7 @@ TEST_F(PluginMenuWindow, TheCustomiseDialogChangesTheToolbarAndTheLayoutIsKept) 
         dlg->CloseButton()->click();
     });
     main->Action("PopToolCustPlugin")->trigger();
+    SetHelpViewer({});
     ASSERT_TRUE(ran);
     shot(*main, "plugin-toolbar-customised");
 

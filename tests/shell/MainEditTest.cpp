@@ -385,11 +385,13 @@ TEST_F(MainEdit, ToolbarAndPopupMenu) {
 
     QStringList popup;
     for (QAction* a : m->EditorPopupMenu()->actions())
-        popup << (a->isSeparator() ? QString("|") : a->text());
-    EXPECT_EQ(popup.join(","), "&Cut\tCtrl+X,C&opy\tCtrl+C,&Paste\tCtrl+V,|,&Delete\tCtrl+Del,"
-                               "&Select All,|,Change C&ase,|,&Find...,&Replace...,|,"
-                               "&Save Page\tCtrl+S,|,&Results...,Code E&xplorer...,|,"
-                               "C&lose Page");
+        if (a->isVisible())
+            popup << (a->isSeparator() ? QString("|") : a->text());
+    EXPECT_EQ(popup.join(","),
+              "Plu&gin,&Cut\tCtrl+X,C&opy\tCtrl+C,&Paste\tCtrl+V,|,&Delete\tCtrl+Del,"
+              "&Select All,|,Change C&ase,|,&Find...,&Replace...,|,"
+              "&Save Page\tCtrl+S,|,&Results...,Code E&xplorer...,|,"
+              "C&lose Page");
     QStringList cases;
     for (QAction* a : m->ChangeCaseMenu()->actions())
         cases << a->text() + " " + a->shortcut().toString();
