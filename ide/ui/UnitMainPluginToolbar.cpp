@@ -10,6 +10,7 @@
 #include "shell/cFileItem.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitPluginToolbar.h"
+#include "ui/cActionNames.h"
 
 #include "platform/SettingsStore.h"
 
@@ -31,7 +32,7 @@ void TMainForm::buildPluginToolbar() {
         s.Toolbar->LoadFromRegistry(TSettingsStore::CurrentUser());
     }
 
-    QAction* customise = addAction("PopToolCustPlugin", "Customise Plugin Toolbar...");
+    QAction* customise = addAction(ActionName::PopToolCustPlugin, "Customise Plugin Toolbar...");
     connect(customise, &QAction::triggered, this, [this] { PopToolCustPluginClick(); });
     m_menuToolbars->addSeparator();
     m_menuToolbars->addAction(customise);

@@ -68,6 +68,7 @@ inline constexpr char PopToolLargeIcons[] = "PopToolLargeIcons";
 inline constexpr char PopToolGrayIcons[] = "PopToolGrayIcons";
 inline constexpr char PopToolShowCaptions[] = "PopToolShowCaptions";
 inline constexpr char PopLockToolbar[] = "PopLockToolbar";
+inline constexpr char PopToolCustPlugin[] = "PopToolCustPlugin";
 inline constexpr char PopUppercase[] = "PopUppercase";
 inline constexpr char PopLowercase[] = "PopLowercase";
 inline constexpr char PopCapSentence[] = "PopCapSentence";

@@ -27,6 +27,7 @@
 #include "ui/UnitMain.h"
 #include "ui/UnitMainProgram.h"
 #include "ui/UnitPluginToolbar.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cEditor.h"
 
@@ -456,7 +457,7 @@ TEST_F(PluginMenuWindow, TheCustomiseDialogChangesTheToolbarAndTheLayoutIsKept) 
         EXPECT_EQ("Gamma Alpha Beta", buttons());
         dlg->CloseButton()->click();
     });
-    main->Action("PopToolCustPlugin")->trigger();
+    main->Action(ActionName::PopToolCustPlugin)->trigger();
     SetHelpViewer({});
     ASSERT_TRUE(ran);
     shot(*main, "plugin-toolbar-customised");
