@@ -21,7 +21,7 @@ struct TFoldState {
 
     bool operator==(const TFoldState&) const = default;
 
-    /// The state in the bits an editor keeps per line (above the highlighter's range bit).
+    /// The state in the 23 bits an editor keeps per line.
     static constexpr int kMaxDepth = (1 << 20) - 1;
     uint32_t Pack() const;
     static TFoldState Unpack(uint32_t bits);

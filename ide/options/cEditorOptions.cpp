@@ -175,6 +175,12 @@ void TEditorOptions::LoadFromRegistry(const TSettingsStore& s) {
         readBool(s, "TVXShowCaptions", TVXShowCaptions);
         readBool(s, "CommitFormat", CommitFormat);
         readBool(s, "LockToolbar", LockToolbar);
+        readBool(s, "CodeFolding", CodeFolding);
+        readBool(s, "AutoComplete", AutoComplete);
+        readInt(s, "AutoCompleteChars", AutoCompleteChars, kAutoCompleteCharsMin,
+                kAutoCompleteCharsMax);
+        readInt(s, "EditorZoom", EditorZoom, kZoomMin, kZoomMax);
+        readBool(s, "FollowDarkPalette", FollowDarkPalette);
         auto folder = s.ReadString(kOptionsKey, "DefaultSourceFolder");
         DefaultSourceFolder =
             folder && plat::dirExists(*folder) ? *folder : GetUserDocumentsFolder();
@@ -223,6 +229,11 @@ void TEditorOptions::SaveToRegistry(TSettingsStore& s) const {
     s.WriteBool(kOptionsKey, "CommitFormat", CommitFormat);
     s.WriteBool(kOptionsKey, "LockToolbar", LockToolbar);
     s.WriteString(kOptionsKey, "DefaultSourceFolder", DefaultSourceFolder);
+    s.WriteBool(kOptionsKey, "CodeFolding", CodeFolding);
+    s.WriteBool(kOptionsKey, "AutoComplete", AutoComplete);
+    s.WriteInteger(kOptionsKey, "AutoCompleteChars", AutoCompleteChars);
+    s.WriteInteger(kOptionsKey, "EditorZoom", EditorZoom);
+    s.WriteBool(kOptionsKey, "FollowDarkPalette", FollowDarkPalette);
 
     s.CreateKey(kHighlighterKey);
     s.WriteInteger(kHighlighterKey, "FontSize", FontSize);

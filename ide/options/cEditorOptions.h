@@ -89,6 +89,15 @@ struct TEditorSettings {
     std::string FontName = "Courier New";
     int32_t FontSize = 10;
 
+    /// Editing aids. Each missing value leaves the editor as it was before they existed.
+    static constexpr int kAutoCompleteCharsMin = 1, kAutoCompleteCharsMax = 9;
+    static constexpr int kZoomMin = -10, kZoomMax = 20;
+    bool CodeFolding = false;       ///< the fold margin and the fold commands
+    bool AutoComplete = false;      ///< the completion list while typing (Ctrl+Space always)
+    int32_t AutoCompleteChars = 3;  ///< ... after this many letters of a word
+    int32_t EditorZoom = 0;         ///< points added to every page's font (Ctrl+wheel, Ctrl+=)
+    bool FollowDarkPalette = false; ///< dark highlighter colours with a dark desktop palette
+
     /// The online-update connection mode handed to and from the dialog.
     int32_t ConnectionMode = kConnectionManual;
 };

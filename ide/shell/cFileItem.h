@@ -42,6 +42,9 @@ public:
     TTextEncoding Encoding = TTextEncoding::Utf8;
     int32_t CaretX = 1; ///< column, 1-based
     int32_t CaretY = 1; ///< line, 1-based
+    /// The editor's contracted fold headers (0-based lines) while the page is not shown; view
+    /// state only, never saved.
+    std::vector<int> FoldedLines;
     bool ResultsVisible = false;
     uint8_t ResultsView = 0;
     int32_t ResultsHeight = 117;

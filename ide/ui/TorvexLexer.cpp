@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <Qsci/qsciscintilla.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -87,6 +88,17 @@ TTorvexLexer::TCaseVariant TTorvexLexer::VariantOf(std::string_view raw, std::st
 }
 
 namespace {
+
+/// Sets a line's fold level (depth above the base level) with or without the header flag,
+/// only when it changes (every change repaints the fold margin).
+void setFoldLevel(QsciScintilla* ed, long line, int depth, bool header) {
+    const long number =
+        long(SB::SC_FOLDLEVELBASE) +
+        std::clamp(long(depth), 0L, long(SB::SC_FOLDLEVELNUMBERMASK - SB::SC_FOLDLEVELBASE));
+    const long level = number | (header ? long(SB::SC_FOLDLEVELHEADERFLAG) : 0L);
+    if (ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line) != level)
+        ed->SendScintilla(SB::SCI_SETFOLDLEVEL, line, level);
+}
 
 // Kind and variant of a style number; false for a style we do not use.
 bool decodeStyle(int style, uint8_t& kind, int& variant) {
@@ -245,6 +257,18 @@ void TTorvexLexer::styleText(int start, int end) {
     std::string styles(text.size(), char(SymKind::Space));
 
     TRangeState range = RangeAtLineStart(*ed, firstLine);
+    // While folding is on, each line's state holds the fold state at its end (no state is
+    // kept otherwise, so an unfolded text costs nothing per line).
+    TFoldState fold =
+        m_folding && firstLine > 0
+            ? TFoldState::Unpack(uint32_t(ed->SendScintilla(SB::SCI_GETLINESTATE, firstLine - 1)))
+            : TFoldState{};
+    struct FoldLevel {
+        long Line;
+        int Depth;
+        bool Header;
+    };
+    std::vector<FoldLevel> levels;
     long line = firstLine;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -260,7 +284,11 @@ void TTorvexLexer::styleText(int start, int end) {
         std::string_view lineText = text.substr(pos, e - pos);
         m_hl.SetRange(range);
         m_hl.SetLine(lineText, int(line));
+        if (m_folding)
+            m_fold.BeginLine(fold, range);
         while (!m_hl.GetEol()) {
+            if (m_folding)
+                m_fold.Token(m_hl.GetTokenKind(), m_hl.GetTokenText(), m_hl.GetRange());
             const int s = styleForToken();
             const size_t tp = pos + size_t(m_hl.GetTokenPos());
             std::fill_n(styles.begin() + long(tp), m_hl.GetTokenLength(), char(s));
@@ -271,11 +299,41 @@ void TTorvexLexer::styleText(int start, int end) {
             for (size_t i = pos; i < e; ++i)
                 if (text[i] == '\r' || text[i] == '\n')
                     styles[i] = char(kOpenCommentEnd);
+        if (m_folding) {
+            const TFoldLine r = m_fold.EndLine();
+            const auto previous = m_fold.PreviousHeader();
+            if (previous != TFoldScanner::TPrevious::Unchanged && line > 0) {
+                const bool isHeader = previous == TFoldScanner::TPrevious::Header;
+                if (!levels.empty()) {
+                    levels.back().Header = isHeader;
+                } else {
+                    const long prev = ed->SendScintilla(SB::SCI_GETFOLDLEVEL, line - 1);
+                    levels.push_back(
+                        {line - 1, int((prev & SB::SC_FOLDLEVELNUMBERMASK) - SB::SC_FOLDLEVELBASE),
+                         isHeader});
+                }
+            }
+            levels.push_back({line, r.Level, r.Header});
+            fold = r.End;
+            ed->SendScintilla(SB::SCI_SETLINESTATE, line, long(fold.Pack()));
+        }
         ++line;
         pos = e;
     }
     ed->SendScintilla(SB::SCI_STARTSTYLING, from, long(0));
     ed->SendScintilla(SB::SCI_SETSTYLINGEX, long(styles.size()), styles.data());
+    // Fold levels go in once the lines are styled: a level change may make the editor look at
+    // the lines below (to open a fold whose header went), which must not style these again.
+    for (const FoldLevel& l : levels)
+        setFoldLevel(ed, l.Line, l.Depth, l.Header);
+}
+
+void TTorvexLexer::SetFolding(bool on) {
+    if (on == m_folding)
+        return;
+    m_folding = on;
+    if (on)
+        RestyleAll(); // the fold states of every line above the visible ones are needed
 }
 
 void TTorvexLexer::RestyleVisible() {

@@ -8,6 +8,7 @@
 // of a large file).
 
 #include "language/SynHighlighterTORVEX.h"
+#include "language/cFoldLevels.h"
 
 #include <Qsci/qscilexercustom.h>
 
@@ -68,6 +69,11 @@ public:
 
     TSynTorvex& Highlighter() { return m_hl; }
 
+    /// Works out fold levels while styling (the fold state kept in each line's state while it
+    /// is on); turning it on restyles from the first line.
+    void SetFolding(bool on);
+    bool Folding() const { return m_folding; }
+
     void setEditor(QsciScintilla* editor) override;
 
 private:
@@ -80,4 +86,6 @@ private:
     QColor m_defaultPaper{Qt::white};
     std::string m_wordChars;
     QsciScintilla* m_caseAppliedTo = nullptr;
+    bool m_folding = false;
+    TFoldScanner m_fold;
 };

@@ -67,6 +67,14 @@ const BoolSetting kOtherChecks[] = {
     {"HeaderAuto", "Insert automatically into a new document", &TEditorSettings::HeaderAuto},
 };
 
+const BoolSetting kAidChecks[] = {
+    {"CodeFolding", "Fold blocks (fold margin, Fold All and Unfold All)",
+     &TEditorSettings::CodeFolding},
+    {"AutoComplete", "Offer completions while typing, after", &TEditorSettings::AutoComplete},
+    {"FollowDarkPalette", "Use dark editor colours when the desktop is dark",
+     &TEditorSettings::FollowDarkPalette},
+};
+
 const char* const kSampleLines[] = {
     "' sample comment",  "include \"program.bas\"", "device 16F877", "xtal = 20",
     "dim MyVar as byte", "dim LED as PORTB.2",      "high LED",      "MyVar = 255",
@@ -92,6 +100,8 @@ template <typename F> void forEachBoolSetting(F f) {
     for (const auto& b : kEditorChecks)
         f(b);
     for (const auto& b : kOtherChecks)
+        f(b);
+    for (const auto& b : kAidChecks)
         f(b);
 }
 
@@ -223,6 +233,24 @@ QWidget* TFormEditorOptions::buildGeneral() {
             OnSymbolFormatChange();
     });
 
+    auto* aids = new QGroupBox("Editing Aids", page);
+    auto* al = new QVBoxLayout(aids);
+    al->addWidget(check(aids, kAidChecks[0].name, kAidChecks[0].caption));
+    auto* completeRow = new QHBoxLayout;
+    completeRow->addWidget(check(aids, kAidChecks[1].name, kAidChecks[1].caption));
+    m_autoCompleteChars = new QSpinBox(aids);
+    m_autoCompleteChars->setObjectName("AutoCompleteChars");
+    m_autoCompleteChars->setRange(TEditorSettings::kAutoCompleteCharsMin,
+                                  TEditorSettings::kAutoCompleteCharsMax);
+    m_autoCompleteChars->setSuffix(" letters");
+    completeRow->addWidget(m_autoCompleteChars);
+    completeRow->addStretch(1);
+    al->addLayout(completeRow);
+    al->addWidget(check(aids, kAidChecks[2].name, kAidChecks[2].caption));
+    al->addWidget(
+        new QLabel("Ctrl+Space completes a word; Ctrl+wheel, Ctrl+= and Ctrl+- zoom.", aids));
+    al->addStretch(1);
+
     auto* folder = new QGroupBox("Default Startup Source Folder", page);
     auto* dl = new QHBoxLayout(folder);
     dl->addWidget(check(folder, "DefaultSourceEnabled", "Enabled"));
@@ -238,6 +266,7 @@ QWidget* TFormEditorOptions::buildGeneral() {
     grid->addWidget(editor, 0, 0);
     grid->addWidget(env, 0, 1);
     grid->addWidget(format, 1, 0);
+    grid->addWidget(aids, 1, 1);
     grid->addWidget(folder, 2, 0, 1, 2);
     grid->setRowStretch(1, 1);
     return page;
@@ -383,6 +412,7 @@ void TFormEditorOptions::FillControls() {
         [&](const BoolSetting& b) { findChild<QCheckBox*>(b.name)->setChecked(s.*b.member); });
     m_rightGutterWidth->setValue(s.RightGutterWidth);
     m_tabWidth->setValue(s.TabWidth);
+    m_autoCompleteChars->setValue(s.AutoCompleteChars);
 
     m_savedFormat = m_db.SymbolFormat;
     if (QAbstractButton* b = m_format->button(m_db.SymbolFormat))
@@ -507,6 +537,7 @@ void TFormEditorOptions::TakeOver() {
         [&](const BoolSetting& b) { s.*b.member = findChild<QCheckBox*>(b.name)->isChecked(); });
     s.RightGutterWidth = m_rightGutterWidth->value();
     s.TabWidth = m_tabWidth->value();
+    s.AutoCompleteChars = m_autoCompleteChars->value();
     s.Author = m_author->text().toStdString();
     s.Copyright = m_copyright->text().toStdString();
     s.DefaultSourceFolder = m_folder.toStdString();

@@ -75,6 +75,7 @@ private:
     QTabWidget* m_pages = nullptr;
     QSpinBox* m_rightGutterWidth = nullptr;
     QSpinBox* m_tabWidth = nullptr;
+    QSpinBox* m_autoCompleteChars = nullptr;
     QButtonGroup* m_format = nullptr;
     QLabel* m_folderLabel = nullptr;
     QString m_folder;

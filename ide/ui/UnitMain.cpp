@@ -213,6 +213,8 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     buildPluginHooks();
     buildPluginMenu();
     buildPluginToolbar();
+    CreateEditorAids();
+    CreateFindInFilesCommand();
 }
 
 TMainForm::~TMainForm() {

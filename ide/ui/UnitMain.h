@@ -36,6 +36,7 @@ class TEditorOptions;
 class TFileItem;
 class TSynTorvex;
 class TTorvexLexer;
+class TFormFindInFiles;
 struct TEnvironment;
 class TFormAbout;
 class TFormHint;
@@ -579,6 +580,27 @@ private:
 
     QAction* addAction(const QString& name, const QString& text, const QString& icon = {},
                        const QKeySequence& key = {});
+
+    // ---- folding, completion and zoom (UnitMainEditorAids.cpp) ----
+    void CreateEditorAids();
+    void ApplyEditorAids();
+
+public:
+    /// The completion list for the word before the caret; asked is Ctrl+Space (also without a
+    /// word, and inside comments). False when nothing was shown.
+    bool ShowCompletionList(bool asked);
+    // ---- find in files (UnitMainSearch.cpp) ----
+    void SearchInFilesClick();
+    /// The panel, made on first use.
+    TFormFindInFiles* FindInFilesPanel();
+    /// Shows a match: file (opened when needed), line (1-based), column and length in
+    /// characters, selected.
+    void ShowFoundMatch(const QString& file, int line, int column, int length);
+
+private:
+    void CreateFindInFilesCommand();
+    std::unique_ptr<TCompletionList> m_completion;
+    TFormFindInFiles* m_findInFiles = nullptr;
 
     TEnvironment& m_env;
     TEditor* m_editor = nullptr;

@@ -58,6 +58,7 @@ void TMainForm::ApplyEditorSettings() {
     m_editor->setAutoIndent(o.AutoIndent);
     m_editor->setTabIndents(true);
     m_editor->setBackspaceUnindents(true);
+    ApplyEditorAids();
 }
 
 void TMainForm::PopToolLargeIconsClick() {

@@ -17,8 +17,10 @@ using Sci = QsciScintillaBase;
 /// colour, so one indicator serves every colour.
 constexpr int kLineTextIndicator = 30;
 /// Background markers for specially coloured lines, one per colour shown at a time. The
-/// bookmarks use 0-9 and the explorer's marks 14-22.
-constexpr int kLineBackMarkers[] = {31, 30, 29, 28, 27, 26, 25, 24, 23, 13, 12, 11, 10};
+/// bookmarks use 0-9 and the explorer's marks 14-22; the fold margin's symbols are 25-31, so
+/// those come last and are left out while folding is on.
+constexpr int kLineBackMarkers[] = {24, 23, 13, 12, 11, 10, 31, 30, 29, 28, 27, 26, 25};
+constexpr size_t kLineBackMarkersBesideFolds = 6;
 
 QAccessibleInterface* editorAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String("TEditor") && object && object->isWidgetType())
@@ -87,6 +89,7 @@ TEditor::TEditor(QWidget* parent) : QsciScintilla(parent) {
             [this](int position, int type, const char*, int, int, int, int, int, int, int) {
                 onModified(position, type);
             });
+    connect(this, &QsciScintilla::cursorPositionChanged, this, [this] { RevealCaretLine(); });
 }
 
 void TEditor::onModified(int /*position*/, int modificationType) {
@@ -190,9 +193,13 @@ void TEditor::StorePageState(TFileItem& page) const {
     const TTextPoint p = PointAt(caret);
     page.CaretY = p.Line;
     page.CaretX = p.Column;
+    page.FoldedLines = ContractedFolds();
 }
 
 void TEditor::RestorePageState(const TFileItem& page) {
+    // The view forgets its folds with its document: the page's come back first, so a caret
+    // inside one opens it again.
+    RestoreContractedFolds(page.FoldedLines);
     // Selection and caret: character positions, clamped to the text.
     const long length = SendScintilla(SCI_GETLENGTH);
     auto posOfChar = [&](int32_t n) -> long {
@@ -389,8 +396,9 @@ int TEditor::ReplaceAll(const QString& text, const QString& replacement,
 
 void TEditor::PaintLineColors(const std::vector<TLineColor>& painted) {
     // Everything painted before goes, also what another page left in this document.
-    for (int marker : kLineBackMarkers)
-        markerDeleteAll(marker);
+    const size_t markers = m_folding ? kLineBackMarkersBesideFolds : std::size(kLineBackMarkers);
+    for (size_t i = 0; i < markers; ++i)
+        markerDeleteAll(kLineBackMarkers[i]);
     SendScintilla(SCI_SETINDICATORCURRENT, kLineTextIndicator);
     SendScintilla(SCI_INDICATORCLEARRANGE, 0L, SendScintilla(SCI_GETLENGTH));
     m_lineColorsPainted = false;
@@ -403,7 +411,7 @@ void TEditor::PaintLineColors(const std::vector<TLineColor>& painted) {
         auto it = std::find(pool.begin(), pool.end(), c.BackColor);
         size_t slot = size_t(it - pool.begin());
         if (it == pool.end()) {
-            if (pool.size() < std::size(kLineBackMarkers)) {
+            if (pool.size() < markers) {
                 pool.push_back(c.BackColor);
                 const int marker = kLineBackMarkers[slot];
                 markerDefine(QsciScintilla::Background, marker);

@@ -11,6 +11,7 @@
 // library's text interface, and (2) asks only for the notifications sent before a change,
 // raising textChanged() itself once the change is done.
 
+#include "explorer/cCompletion.h"
 #include "shell/cEditRules.h"
 #include "shell/cLineColors.h"
 
@@ -101,9 +102,40 @@ public:
     /// The line of bookmark n (1-based), 0 when it is not set.
     int BookmarkLine(int n) const;
 
+    // ---- folding, zoom and completion (cEditorFolding.cpp) ----
+    /// The fold margin and folding (the lexer works out the levels while it is on).
+    void SetFolding(bool on);
+    bool Folding() const { return m_folding; }
+    void FoldAll();
+    void UnfoldAll();
+    /// The fold margin's colours from the palette (after a palette change).
+    void ApplyFoldColors();
+    /// The contracted fold headers, 0-based lines in order.
+    std::vector<int> ContractedFolds() const;
+    /// Contracts those of the lines that are fold headers.
+    void RestoreContractedFolds(const std::vector<int>& lines);
+    /// The caret's line is shown when a move or a search put it inside a contracted fold.
+    void RevealCaretLine();
+    /// The word the caret ends (word characters of the highlighter), on its line.
+    QString WordBeforeCaret() const;
+    /// Shows the completion list for the last prefixLength bytes before the caret; false when
+    /// there is nothing to show.
+    bool ShowCompletion(const std::vector<TCompletionItem>& items, int prefixLength);
+    bool CompletionShown() const;
+    /// Ctrl+Space is left to the environment's completion.
+    void TakeCtrlSpace();
+
+protected:
+    /// The wheel with Ctrl held zooms (every page: there is one editor).
+    void wheelEvent(QWheelEvent* e) override;
+
+public:
 private:
     void onModified(int position, int modificationType);
     long search(const QByteArray& what, long from, long to, long flags);
     bool m_changePending = false;
     bool m_lineColorsPainted = false;
+    bool m_folding = false;
+    bool m_completionImages = false;
+    int m_wheelZoom = 0; ///< wheel delta with Ctrl held, not yet a whole zoom step
 };

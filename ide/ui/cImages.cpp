@@ -296,3 +296,43 @@ QPixmap StatusImage(TStatusImage image, int size) {
 QPixmap StatusImage(TPanelImage image, int size) {
     return render(size, [&](QPainter& p) { paintStatus(p, int(image), size); });
 }
+
+QPixmap CompletionImage(TCompletionKind kind, int px) {
+    // Letter badges in the explorer's colours for declared names; keywords in slate.
+    struct Badge {
+        QColor fill;
+        const char* letter;
+    };
+    static const Badge kBadges[] = {
+        {QColor(0x4A, 0x55, 0x68), "K"}, // keyword
+        {QColor(0x80, 0x20, 0x20), "#"}, // preprocessor
+        {QColor(0x1F, 0x3A, 0x7A), "A"}, // assembler keyword
+        {QColor(0x7B, 0x4F, 0xB0), "D"}, // declare keyword
+        {QColor(0x2F, 0x6D, 0xC0), "R"}, // register
+        {QColor(0x1C, 0x9A, 0x9A), "B"}, // bit name
+        {QColor(0x7B, 0x4F, 0xB0), "D"}, // declare
+        {QColor(0x2E, 0x8B, 0x3E), "C"}, // constant
+        {QColor(0x2F, 0x6D, 0xC0), "V"}, // variable
+        {QColor(0x1C, 0x9A, 0x9A), "A"}, // alias
+        {QColor(0xE0, 0x84, 0x1C), "L"}, // label
+        {QColor(0x9A, 0x65, 0x2E), "T"}, // data label
+        {QColor(0xC0, 0x30, 0x30), "M"}, // macro
+    };
+    const Badge& b = kBadges[std::min<size_t>(size_t(kind), std::size(kBadges) - 1)];
+    QPixmap pm(px, px);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(px / 16.0, px / 16.0);
+    p.setPen(QPen(b.fill.darker(140), 1));
+    p.setBrush(b.fill);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 3, 3);
+    QFont f;
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(b.letter));
+    return pm;
+}

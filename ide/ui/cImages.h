@@ -3,6 +3,7 @@
 // and menu icons by name, the status images, and desaturated variants.
 
 #include "compiler/cCompileOutcome.h"
+#include "explorer/cCompletion.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -18,5 +19,7 @@ enum class TPanelImage : uint8_t { Caret = 5, Update = 6 };
 /// The image of the status bar's first panel (the results window's faces use them too).
 QPixmap StatusImage(TStatusImage image, int size = 16);
 QPixmap StatusImage(TPanelImage image, int size = 16);
+/// The icon of a completion entry's kind, px pixels square.
+QPixmap CompletionImage(TCompletionKind kind, int px);
 /// The image desaturated (the "Gray Icons" look).
 QPixmap Desaturate(const QPixmap& pm);
