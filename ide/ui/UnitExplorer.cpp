@@ -31,9 +31,10 @@
 
 namespace {
 
-QPixmap paintImage(int index) {
+QPixmap paintImage(int index, qreal dpr) {
     const int s = 16;
-    QPixmap pm(s, s);
+    QPixmap pm(int(s * dpr + 0.5), int(s * dpr + 0.5));
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,8 +144,12 @@ bool isClickableItem(const TExplorerItem& item) {
 QIcon TFormExplorer::NodeImage(int index) {
     static std::vector<QIcon> images;
     if (images.empty())
-        for (int i = 0; i < ExplorerImage::Count; ++i)
-            images.emplace_back(paintImage(i));
+        for (int i = 0; i < ExplorerImage::Count; ++i) {
+            // Drawn at one and two device pixels per pixel: sharp on high-DPI screens.
+            QIcon icon(paintImage(i, 1.0));
+            icon.addPixmap(paintImage(i, 2.0));
+            images.push_back(icon);
+        }
     return images[size_t(std::clamp(index, 0, ExplorerImage::Count - 1))];
 }
 

@@ -37,6 +37,7 @@ class TFileItem;
 class TSynTorvex;
 class TTorvexLexer;
 class TFormFindInFiles;
+struct TEditorLook;
 struct TEnvironment;
 class TFormAbout;
 class TFormHint;
@@ -596,11 +597,19 @@ public:
     /// Shows a match: file (opened when needed), line (1-based), column and length in
     /// characters, selected.
     void ShowFoundMatch(const QString& file, int line, int column, int length);
+    // ---- the desktop's palette (UnitMainTheme.cpp) ----
+    /// The editor's colours for the palette as it is now (a dark palette with the option on
+    /// gives the dark scheme).
+    void ApplyPaletteScheme();
+    bool PaletteIsDark() const;
 
 private:
     void CreateFindInFilesCommand();
     std::unique_ptr<TCompletionList> m_completion;
     TFormFindInFiles* m_findInFiles = nullptr;
+    void WatchPalette();
+    std::shared_ptr<TEditorLook> m_editorLook; ///< the editor's colours before any dark scheme
+    bool m_darkShown = false;
 
     TEnvironment& m_env;
     TEditor* m_editor = nullptr;

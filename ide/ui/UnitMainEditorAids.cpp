@@ -3,6 +3,7 @@
 // applies to every page and is remembered with the options.
 
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 
 #include "explorer/cCompletion.h"
 #include "language/cSymDatabase.h"
@@ -29,29 +30,31 @@ int kindOfStyle(long style) {
 
 void TMainForm::CreateEditorAids() {
     m_completion = std::make_unique<TCompletionList>();
+    WatchPalette();
     m_editor->TakeCtrlSpace();
 
     // Ctrl+Space needs no menu entry: the window holds the command so the key reaches it.
-    QAction* complete =
-        addAction("EditCompleteWord", "Complete &Word", {}, QKeySequence(Qt::CTRL | Qt::Key_Space));
+    QAction* complete = addAction(ActionName::EditCompleteWord, "Complete &Word", {},
+                                  QKeySequence(Qt::CTRL | Qt::Key_Space));
     connect(complete, &QAction::triggered, this, [this] { ShowCompletionList(true); });
     QWidget::addAction(complete);
 
     m_menuView->addSeparator();
-    QAction* zoomIn = addAction("ViewZoomIn", "Zoom &In", {}, QKeySequence("Ctrl+="));
+    QAction* zoomIn = addAction(ActionName::ViewZoomIn, "Zoom &In", {}, QKeySequence("Ctrl+="));
     zoomIn->setShortcuts({QKeySequence("Ctrl+="), QKeySequence("Ctrl++")});
     connect(zoomIn, &QAction::triggered, this, [this] { m_editor->zoomIn(); });
-    QAction* zoomOut = addAction("ViewZoomOut", "Zoom &Out", {}, QKeySequence("Ctrl+-"));
+    QAction* zoomOut = addAction(ActionName::ViewZoomOut, "Zoom &Out", {}, QKeySequence("Ctrl+-"));
     connect(zoomOut, &QAction::triggered, this, [this] { m_editor->zoomOut(); });
     // Ctrl+0 goes to bookmark 0 in the editor, so the reset has a key of its own.
-    QAction* zoomReset = addAction("ViewZoomReset", "&Reset Zoom", {}, QKeySequence("Ctrl+Alt+0"));
+    QAction* zoomReset =
+        addAction(ActionName::ViewZoomReset, "&Reset Zoom", {}, QKeySequence("Ctrl+Alt+0"));
     connect(zoomReset, &QAction::triggered, this, [this] { m_editor->zoomTo(0); });
     m_menuView->addActions({zoomIn, zoomOut, zoomReset});
     // The Edit menu keeps the entries it always had; folding is a matter of the view.
     m_menuView->addSeparator();
-    QAction* foldAll = addAction("EditFoldAll", "F&old All");
+    QAction* foldAll = addAction(ActionName::EditFoldAll, "F&old All");
     connect(foldAll, &QAction::triggered, this, [this] { m_editor->FoldAll(); });
-    QAction* unfoldAll = addAction("EditUnfoldAll", "U&nfold All");
+    QAction* unfoldAll = addAction(ActionName::EditUnfoldAll, "U&nfold All");
     connect(unfoldAll, &QAction::triggered, this, [this] { m_editor->UnfoldAll(); });
     m_menuView->addActions({foldAll, unfoldAll});
     connect(m_menuView, &QMenu::aboutToShow, this, [this, foldAll, unfoldAll] {
@@ -78,6 +81,7 @@ void TMainForm::ApplyEditorAids() {
     m_editor->SetFolding(o.CodeFolding);
     if (m_editor->SendScintilla(Sci::SCI_GETZOOM) != o.EditorZoom)
         m_editor->zoomTo(o.EditorZoom);
+    ApplyPaletteScheme();
 }
 
 bool TMainForm::ShowCompletionList(bool asked) {

@@ -2,6 +2,7 @@
 // first use), what the search gets from the pages, and showing a match that was activated.
 
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 
 #include "platform/FileUtil.h"
 #include "shell/cFileItem.h"
@@ -24,7 +25,7 @@ using Sci = QsciScintillaBase;
 } // namespace
 
 void TMainForm::CreateFindInFilesCommand() {
-    QAction* a = addAction("SearchInFiles", "Find in Fi&les...", "find",
+    QAction* a = addAction(ActionName::SearchInFiles, "Find in Fi&les...", "find",
                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(a, &QAction::triggered, this, [this] { SearchInFilesClick(); });
     // The panel is shown from the View menu; the Edit menu keeps the entries it always had.

@@ -8,6 +8,7 @@
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -72,8 +73,11 @@ public:
             }
             return {};
         case Qt::ForegroundRole:
-            if (index.row() == m_hot)
-                return QColor(0, 0, 0xC0);
+            if (index.row() == m_hot) {
+                const QColor base = QGuiApplication::palette().color(QPalette::Base);
+                return base.lightness() < 128 ? QGuiApplication::palette().color(QPalette::Link)
+                                              : QColor(0, 0, 0xC0);
+            }
             return {};
         default:
             return {};

@@ -73,4 +73,12 @@ inline constexpr char PopUppercase[] = "PopUppercase";
 inline constexpr char PopLowercase[] = "PopLowercase";
 inline constexpr char PopCapSentence[] = "PopCapSentence";
 inline constexpr char PopCapWord[] = "PopCapWord";
+// Folding, completion, zoom and find in files
+inline constexpr char EditCompleteWord[] = "EditCompleteWord";
+inline constexpr char EditFoldAll[] = "EditFoldAll";
+inline constexpr char EditUnfoldAll[] = "EditUnfoldAll";
+inline constexpr char ViewZoomIn[] = "ViewZoomIn";
+inline constexpr char ViewZoomOut[] = "ViewZoomOut";
+inline constexpr char ViewZoomReset[] = "ViewZoomReset";
+inline constexpr char SearchInFiles[] = "SearchInFiles";
 } // namespace ActionName

@@ -1,10 +1,13 @@
 #include "ui/cImages.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -252,8 +255,10 @@ void paintStatus(QPainter& p, int index, qreal s) {
     }
 }
 
-QPixmap render(qreal size, const std::function<void(QPainter&)>& fn) {
-    QPixmap pm{int(size), int(size)};
+/// size is in device-independent pixels; the pixmap holds dpr times as many.
+QPixmap render(qreal size, const std::function<void(QPainter&)>& fn, qreal dpr = 1) {
+    QPixmap pm{int(size * dpr + 0.5), int(size * dpr + 0.5)};
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     fn(p);
@@ -281,20 +286,34 @@ QIcon TorvexIcon(const QString& name, bool gray) {
     if (it != cache.end())
         return *it;
     QIcon icon;
-    for (int size : {16, 24, 32}) {
-        QPixmap pm = render(size, [&](QPainter& p) { paintIcon(p, name, size); });
-        icon.addPixmap(gray ? Desaturate(pm) : pm);
-    }
+    // Drawn for screens of one and two device pixels per pixel, so nothing is scaled up.
+    for (qreal dpr : {1.0, 2.0})
+        for (int size : {16, 24, 32}) {
+            QPixmap pm = render(
+                size, [&](QPainter& p) { paintIcon(p, name, size); }, dpr);
+            icon.addPixmap(gray ? Desaturate(pm) : pm);
+        }
     cache.insert(key, icon);
     return icon;
 }
 
+namespace {
+
+/// Status images are shown as pixmaps: drawn for the screen's device pixels.
+qreal screenRatio() {
+    return qApp ? std::max<qreal>(1.0, qApp->devicePixelRatio()) : 1.0;
+}
+
+} // namespace
+
 QPixmap StatusImage(TStatusImage image, int size) {
-    return render(size, [&](QPainter& p) { paintStatus(p, int(image), size); });
+    return render(
+        size, [&](QPainter& p) { paintStatus(p, int(image), size); }, screenRatio());
 }
 
 QPixmap StatusImage(TPanelImage image, int size) {
-    return render(size, [&](QPainter& p) { paintStatus(p, int(image), size); });
+    return render(
+        size, [&](QPainter& p) { paintStatus(p, int(image), size); }, screenRatio());
 }
 
 QPixmap CompletionImage(TCompletionKind kind, int px) {

@@ -20,6 +20,7 @@
 #include "ui/UnitFindInFiles.h"
 #include "ui/UnitHint.h"
 #include "ui/UnitMain.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 
 #include <QAction>
@@ -152,7 +153,7 @@ TEST_F(EditorAids, FoldLevelsFoldAllAndTheTextUntouched) {
         EXPECT_FALSE(header(line)) << line;
 
     const std::string before = e->text().toStdString();
-    m->Action("EditFoldAll")->trigger();
+    m->Action(ActionName::EditFoldAll)->trigger();
     for (int line : {1, 5, 6, 9, 10, 12})
         EXPECT_FALSE(shown(line)) << line;
     for (int line : {0, 2, 3, 4, 11, 13})
@@ -169,12 +170,12 @@ TEST_F(EditorAids, FoldLevelsFoldAllAndTheTextUntouched) {
     for (int line : {1, 6, 12})
         EXPECT_FALSE(shown(line)) << line;
 
-    m->Action("EditUnfoldAll")->trigger();
+    m->Action(ActionName::EditUnfoldAll)->trigger();
     for (int line = 0; line < 14; ++line)
         EXPECT_TRUE(shown(line)) << line;
 
     // A search that finds text inside a contracted fold opens it.
-    m->Action("EditFoldAll")->trigger();
+    m->Action(ActionName::EditFoldAll)->trigger();
     ASSERT_FALSE(shown(6));
     e->setCursorPosition(0, 0);
     ASSERT_TRUE(e->Search("High", {}));
@@ -216,7 +217,7 @@ protected:
 TEST_F(EditorAidsOff, WithoutTheSettingNothingFoldsAndNoMarginShows) {
     setText(kProgram);
     EXPECT_EQ(e->marginWidth(2), 0);
-    m->Action("EditFoldAll")->trigger();
+    m->Action(ActionName::EditFoldAll)->trigger();
     for (int line = 0; line < 14; ++line)
         EXPECT_TRUE(shown(line)) << line;
     // Turned on from the options: the levels are there at once.
@@ -300,7 +301,7 @@ TEST_F(EditorAids, ZoomForEveryPageRememberedAndCtrl0StillABookmark) {
     TEditorOptions again;
     again.LoadFromRegistry(TSettingsStore::CurrentUser());
     EXPECT_EQ(again.EditorZoom, 2);
-    m->Action("ViewZoomReset")->trigger();
+    m->Action(ActionName::ViewZoomReset)->trigger();
     EXPECT_EQ(e->SendScintilla(Sci::SCI_GETZOOM), 0);
     EXPECT_EQ(m->EditorOptions().EditorZoom, 0);
 }

@@ -1,0 +1,211 @@
+// The window on a dark desktop palette (offscreen): with the option on, the editor takes the
+// palette's colours and the dark scheme where the colours are the light defaults, a person's own
+// colours stay, and a light palette brings back the look the editor always had; with the option
+// off nothing changes. Icons are drawn for two device pixels per pixel. With TORVEX_SHOT_DIR
+// set, pictures of the dark window with its explorer, results, hint and register viewer.
+
+#include "QtTestSupport.h"
+#include "TestSupport.h"
+#include "explorer/cExplorer.h"
+#include "language/cSymDatabase.h"
+#include "options/cColorScheme.h"
+#include "options/cEditorOptions.h"
+#include "platform/FileUtil.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
+#include "ui/UnitExplorer.h"
+#include "ui/UnitMain.h"
+#include "ui/UnitSFR.h"
+#include "ui/cDialogs.h"
+#include "ui/cImages.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
+#include <Qsci/qsciscintilla.h>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+
+using testing_support::qtApp;
+using testing_support::waitFor;
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+void shot(QWidget& w, const char* name) {
+    const char* dir = std::getenv("TORVEX_SHOT_DIR");
+    if (!dir)
+        return;
+    QPixmap pm = w.grab();
+    QPainter p(&pm);
+    // Windows of their own that stand over the main window (the hint, the register viewer).
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &w && top->isVisible() && top->isWindow() &&
+            (top->objectName() == "FormHint" || top->objectName() == "FormSFR"))
+            p.drawPixmap(w.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
+    p.end();
+    pm.save(QString(dir) + "/" + name + ".png");
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2B, 0x2B, 0x2B), base(0x1E, 0x1E, 0x1E), text(0xE0, 0xE0, 0xE0);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, QColor(0x26, 0x4F, 0x78));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x6C, 0xB6, 0xFF));
+    p.setColor(QPalette::Mid, QColor(0x60, 0x60, 0x60));
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    return p;
+}
+
+QColor styleColor(QsciScintilla* e, unsigned msg, int style) {
+    const long v = e->SendScintilla(msg, long(style));
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
+QColor qc(TColorRef c) {
+    return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
+}
+
+class Theme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        m_lightPalette = QApplication::palette();
+        m_style = QApplication::style()->name();
+        plat::setAppFolderOverride(testing_support::binDir());
+        SymDatabase().DatabaseFolder = testing_support::binDir();
+        plat::removeFile(TSettingsStore::CurrentUser().FileName());
+        TSettingsStore::ResetCurrentUser();
+        SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
+            ADD_FAILURE() << "unexpected message box: " << text.toStdString();
+            return int(mrCancel);
+        });
+        env.EditorOptions->FollowDarkPalette = true;
+        env.EditorOptions->CodeFolding = true;
+        m = std::make_unique<TMainForm>(env);
+        m->LoadFromRegistry();
+        m->resize(1100, 720);
+        m->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m.get()));
+        e = m->Editor();
+    }
+    void TearDown() override {
+        QApplication::setStyle(QStyleFactory::create(m_style));
+        QApplication::setPalette(m_lightPalette);
+        SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
+        m->close();
+        m.reset();
+        TSettingsStore::ResetCurrentUser();
+        SetMessageDialogHandler({});
+        plat::setAppFolderOverride("");
+    }
+    void goDark() {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setPalette(darkPalette());
+        QCoreApplication::processEvents();
+    }
+    QColor paper() const { return styleColor(e, Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT); }
+    QColor commentColor() const { return styleColor(e, Sci::SCI_STYLEGETFORE, SymKind::Comment); }
+    QColor stringColor() const { return styleColor(e, Sci::SCI_STYLEGETFORE, SymKind::String); }
+
+    QPalette m_lightPalette;
+    QString m_style;
+    TEnvironment env;
+    std::unique_ptr<TMainForm> m;
+    TEditor* e = nullptr;
+};
+
+TEST_F(Theme, ADarkPaletteGivesTheDarkSchemeAndOwnColoursStay) {
+    ASSERT_FALSE(m->PaletteIsDark());
+    EXPECT_EQ(paper(), QColor(Qt::white));
+    EXPECT_EQ(commentColor(), qc(Palette::Navy));
+    // The person's own string colour.
+    m->EditorOptions().AttributeByRegistryName("String")->Foreground = ColorRGB(0xFF, 0x80, 0x00);
+    m->ApplyEditorOptions();
+    EXPECT_EQ(stringColor(), QColor(0xFF, 0x80, 0x00));
+
+    goDark();
+    ASSERT_TRUE(m->PaletteIsDark());
+    EXPECT_EQ(paper(), QColor(0x1E, 0x1E, 0x1E));
+    EXPECT_EQ(commentColor(), qc(DarkSchemeColor(OptionsAttributes()[0])));
+    EXPECT_EQ(stringColor(), QColor(0xFF, 0x80, 0x00));
+    // The options still hold the light colours.
+    EXPECT_EQ(m->EditorOptions().AttributeByRegistryName("Comment")->Foreground, Palette::Navy);
+    // The results list's hot row reads on the dark base.
+    EXPECT_GT(QApplication::palette().color(QPalette::Link).lightness(), 128);
+
+    // Back to light: the look the editor always had.
+    QApplication::setPalette(m_lightPalette);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paper(), QColor(Qt::white));
+    EXPECT_EQ(commentColor(), qc(Palette::Navy));
+}
+
+TEST_F(Theme, WithTheOptionOffADarkPaletteChangesNothing) {
+    m->EditorOptions().FollowDarkPalette = false;
+    m->ApplyEditorOptions();
+    goDark();
+    EXPECT_EQ(paper(), QColor(Qt::white));
+    EXPECT_EQ(commentColor(), qc(Palette::Navy));
+}
+
+TEST_F(Theme, IconsAreDrawnForTwoDevicePixelsPerPixel) {
+    for (const char* name : {"compile", "open", "find"}) {
+        const QIcon icon = TorvexIcon(name);
+        const QPixmap pm = icon.pixmap(QSize(16, 16), 2.0);
+        EXPECT_EQ(pm.size(), QSize(32, 32)) << name;
+        EXPECT_EQ(pm.devicePixelRatio(), 2.0) << name;
+    }
+    const QPixmap node =
+        TFormExplorer::NodeImage(ExplorerImage::Variable).pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(node.size(), QSize(32, 32));
+}
+
+TEST_F(Theme, PictureOfTheDarkWindow) {
+    goDark();
+    e->SendScintilla(Sci::SCI_SETTEXT, uintptr_t(0),
+                     "' blink a LED\r\n' on PORTB.0\r\nDevice 16F877A\r\nDim Counter As Byte\r\n"
+                     "Symbol LED = PORTB.0\r\nMain:\r\nFor Counter = 0 To 9\r\n"
+                     "  If Counter = 5 Then\r\n    High LED\r\n  Else\r\n    Low LED\r\n"
+                     "  EndIf\r\n  DelayMS 100 : Print \"x = \", Dec Counter\r\nNext\r\n"
+                     "GoTo Main\r\n");
+    m->ExplorerLink()->RequestParse();
+    ASSERT_TRUE(waitFor([&] { return m->ExplorerLink()->OutlineCurrent(); }, 30000));
+    m->ShowResultsPanel(0);
+    e->setFocus();
+    e->setCursorPosition(8, 8);
+    QTest::keyClick(e, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    // A register of the device in the register viewer.
+    const TExplorerItem* reg = nullptr;
+    std::function<void(const TExplorerItem&)> find = [&](const TExplorerItem& it) {
+        for (int i = 0; i < it.ChildCount() && !reg; ++i) {
+            if (it.Child(i)->HasSfr() && it.Child(i)->Name == "PORTB")
+                reg = it.Child(i);
+            find(*it.Child(i));
+        }
+    };
+    find(m->ExplorerLink()->ModelOf(*m->ActivePage()).Root());
+    if (reg)
+        m->ShowRegister(reg->Sfr());
+    QCoreApplication::processEvents();
+    shot(*m, "dark-window");
+    if (m->FormSFR())
+        shot(*m->FormSFR(), "dark-register-viewer");
+}
+
+} // namespace
