@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -19,6 +20,7 @@ namespace plat {
 Process::~Process() {
     if (m_outFd >= 0)
         close(m_outFd);
+    closeInput();
     closeExitFd();
     if (m_pid > 0 && !m_ended) {
         // Reap it if it has already ended; a running child is left to run.
@@ -34,9 +36,12 @@ Process& Process::operator=(Process&& o) noexcept {
     if (this != &o) {
         if (m_outFd >= 0)
             close(m_outFd);
+        closeInput();
         closeExitFd();
         m_pid = o.m_pid;
         m_outFd = o.m_outFd;
+        m_inFd = o.m_inFd;
+        o.m_inFd = -1;
         m_exitFd = o.m_exitFd;
         m_ended = o.m_ended;
         m_exitCode = o.m_exitCode;
@@ -60,6 +65,7 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
         close(m_outFd);
         m_outFd = -1;
     }
+    closeInput();
     closeExitFd();
     m_pid = -1;
     m_ended = false;
@@ -120,8 +126,25 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
         posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 1);
         posix_spawn_file_actions_adddup2(&fa, pipeFds[1], 2);
     }
-    if (options.nullInput)
+    // The input channel is a socket pair rather than a pipe so that writes can say
+    // MSG_NOSIGNAL: a child that has ended must not take this process down with SIGPIPE.
+    int inFds[2] = {-1, -1};
+    if (options.pipeInput) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inFds) != 0) {
+            if (err)
+                *err = std::string("cannot create a pipe: ") + std::strerror(errno);
+            if (options.captureOutput) {
+                close(pipeFds[0]);
+                close(pipeFds[1]);
+            }
+            posix_spawn_file_actions_destroy(&fa);
+            posix_spawnattr_destroy(&attr);
+            return false;
+        }
+        posix_spawn_file_actions_adddup2(&fa, inFds[1], 0);
+    } else if (options.nullInput) {
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    }
     if (!options.workingFolder.empty())
         posix_spawn_file_actions_addchdir_np(&fa, options.workingFolder.c_str());
 
@@ -133,9 +156,13 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     posix_spawnattr_destroy(&attr);
     if (options.captureOutput)
         close(pipeFds[1]);
+    if (options.pipeInput)
+        close(inFds[1]);
     if (rc != 0) {
         if (options.captureOutput)
             close(pipeFds[0]);
+        if (options.pipeInput)
+            close(inFds[0]);
         if (err)
             *err = "cannot start " + program + ": " + std::strerror(rc);
         return false;
@@ -143,6 +170,8 @@ bool Process::start(const std::string& program, const std::vector<std::string>& 
     m_pid = pid;
     if (options.captureOutput)
         m_outFd = pipeFds[0];
+    if (options.pipeInput)
+        m_inFd = inFds[0];
     return true;
 }
 
@@ -259,6 +288,38 @@ void Process::closeOutput() {
     m_outFd = -1;
 }
 
+bool Process::writeInput(std::string_view bytes, int timeoutMs) {
+    if (m_inFd < 0)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!bytes.empty()) {
+        ssize_t n = ::send(m_inFd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
+        if (left <= 0)
+            return false;
+        pollfd p{m_inFd, POLLOUT, 0};
+        if (poll(&p, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void Process::closeInput() {
+    if (m_inFd >= 0)
+        close(m_inFd);
+    m_inFd = -1;
+}
+
 int Process::exitFd() {
     if (m_exitFd >= 0 || m_pid <= 0)
         return m_exitFd;
@@ -282,6 +343,7 @@ void Process::closeExitFd() {
 void Process::release() {
     if (m_outFd >= 0)
         close(m_outFd);
+    closeInput();
     closeExitFd();
     m_outFd = -1;
     m_pid = -1;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct SpawnOptions {
     bool captureOutput = false;
     /// Standard input is /dev/null (otherwise it is inherited).
     bool nullInput = true;
+    /// Standard input is a channel the parent writes with writeInput (wins over nullInput).
+    bool pipeInput = false;
     /// Extra "NAME=value" entries added to (or replacing those of) the environment.
     std::vector<std::string> environment;
     /// The child leads a new process group (so the whole group can be signalled).
@@ -61,6 +64,12 @@ public:
     long readAvailable(char* buf, size_t size);
     /// Closes the output pipe: a program the child started may keep it open after the end.
     void closeOutput();
+    /// Writes all bytes to the child's standard input (pipeInput), waiting at most timeoutMs
+    /// for room. False when the child has closed its input, the time ran out, or there is no
+    /// input channel; a child that has gone never raises SIGPIPE in this process.
+    [[nodiscard]] bool writeInput(std::string_view bytes, int timeoutMs);
+    /// Closes the input channel: the child reads the end of its input.
+    void closeInput();
     /// A descriptor that becomes readable once the child has ended (it is reaped with
     /// running()), for an event-loop notifier; owned by this object. -1 when the system offers
     /// none: then ask running() at a steady pace.
@@ -73,6 +82,7 @@ private:
     void closeExitFd();
     pid_t m_pid = -1;
     int m_outFd = -1;
+    int m_inFd = -1;
     int m_exitFd = -1;
     bool m_ended = false;
     int m_exitCode = -1;

@@ -50,3 +50,32 @@ TEST(Process, MissingProgramIsAnError) {
     EXPECT_NE(err.find("/nonexistent/tvplus"), std::string::npos);
     EXPECT_FALSE(p.started());
 }
+
+TEST(Process, InputChannelCarriesLinesAndSurvivesTheChildsEnd) {
+    Process p;
+    SpawnOptions o;
+    o.captureOutput = true;
+    o.pipeInput = true;
+    ASSERT_TRUE(p.start("cat", {}, o));
+    ASSERT_TRUE(p.writeInput("first line\nsecond", 5000));
+    ASSERT_TRUE(p.writeInput(" half\n", 5000));
+    std::string out;
+    char buf[256];
+    while (out.size() < 23) {
+        long n = p.readOutput(buf, sizeof buf, 10000);
+        ASSERT_GT(n, 0);
+        out.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(out, "first line\nsecond half\n");
+    // The end of the input ends cat; writing afterwards fails instead of raising SIGPIPE.
+    p.closeInput();
+    ASSERT_TRUE(p.waitFor(10000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(p.writeInput("late\n", 100));
+
+    Process q;
+    ASSERT_TRUE(q.start("cat", {}, o));
+    ASSERT_TRUE(q.kill());
+    ASSERT_TRUE(q.waitFor(10000));
+    EXPECT_FALSE(q.writeInput("to nobody\n", 100));
+}
