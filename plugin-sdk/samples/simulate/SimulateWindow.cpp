@@ -236,6 +236,7 @@ TSimulateWindow::TSimulateWindow(QWidget* parent) : QWidget(parent) {
         if (parts.size() != 2)
             return;
         m_controller.SetInput(parts[0], parts[1].toInt(), level);
+        noteDriven(parts);
         ShowMessage(QString("%1 driven %2.").arg(m_inputPin->currentText(), level ? "high" : "low"),
                     false);
     };
@@ -249,6 +250,7 @@ TSimulateWindow::TSimulateWindow(QWidget* parent) : QWidget(parent) {
         double seconds =
             m_pulseLength->value() * kScale[std::clamp(m_pulseUnit->currentIndex(), 0, 2)];
         bool level = m_pulseLevel->currentIndex() == 1;
+        noteDriven(parts);
         m_controller.Pulse(parts[0], parts[1].toInt(), level,
                            std::max<uint64_t>(1, cyclesFor(seconds)));
         ShowMessage(QString("%1 goes %2 for %3 at the start of the next run.")
@@ -357,15 +359,20 @@ void TSimulateWindow::onProgress(quint64 done, quint64 total,
                 false);
     m_last = snap;
     m_timeline->SetTimeline(std::shared_ptr<const TSimTimeline>(snap, &snap->Timeline));
-    m_leds->SetState(snap, {});
+    m_leds->SetState(snap, m_driven);
+}
+
+void TSimulateWindow::noteDriven(const QStringList& pin) {
+    std::pair<QString, int> p{pin[0].toUpper(), pin[1].toInt()};
+    if (std::find(m_driven.begin(), m_driven.end(), p) == m_driven.end())
+        m_driven.push_back(p);
 }
 
 void TSimulateWindow::onStopped(std::shared_ptr<const TSimSnapshot> snap, bool cancelled) {
     m_last = snap;
     fillInputPins();
     m_timeline->SetTimeline(std::shared_ptr<const TSimTimeline>(snap, &snap->Timeline));
-    std::vector<std::pair<QString, int>> inputs;
-    m_leds->SetState(snap, inputs);
+    m_leds->SetState(snap, m_driven);
     for (int i = 0; i < m_variables->rowCount() && size_t(i) < snap->Values.size(); ++i) {
         const auto& v = snap->Values[size_t(i)];
         QString text = !v ? QString("?")

@@ -83,6 +83,8 @@ private:
     QLabel* m_status = nullptr;
     bool m_started = false;
     std::vector<TVariable> m_vars;
+    std::vector<std::pair<QString, int>> m_driven; ///< input pins: "PORTA", 4
+    void noteDriven(const QStringList& pin);
 };
 
 } // namespace sim
