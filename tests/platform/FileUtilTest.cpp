@@ -2,8 +2,10 @@
 #include "PeerHelpers.h"
 #include "TestSupport.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -244,14 +246,18 @@ TEST(FileUtil, TemporariesOfAKilledSaveGoAtTheNextSaveInTheirFolder) {
     const std::string other = t.file("other.bas");
     plat::SpawnOptions opt;
     opt.captureOutput = true;
-    // A save killed with kill -9 while it writes leaves its temporary behind. The saver spends
-    // nearly all its time writing one, so a kill after a few saves nearly always lands there.
+    // A save killed with kill -9 while it writes leaves its temporary behind. The kill waits
+    // until a temporary is seen, not for the line after a save: on a loaded machine the saver
+    // may not run again between that line and the kill. The saver spends nearly all its time
+    // writing, so a kill after a temporary was seen nearly always lands while one exists.
     std::vector<std::string> left;
     for (int round = 0; round < 20 && left.empty(); ++round) {
         plat::Process saver;
         ASSERT_TRUE(saver.start(PEER_PROGRAM, {"save-loop", file, "8000000"}, opt));
         char line[64];
         ASSERT_GT(saver.readOutput(line, sizeof line, 20000), 0);
+        for (int wait = 0; wait < 20000 && temporariesIn(t.path()).empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         saver.kill();
         saver.waitFor(10000);
         left = temporariesIn(t.path());
