@@ -9,6 +9,8 @@
 #include "language/SynHighlighterTORVEX.h"
 #include "language/cSymDatabase.h"
 
+#include "BenchLines.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -70,17 +72,6 @@ struct TSetting {
 TSetting& setting() {
     static TSetting* s = new TSetting;
     return *s;
-}
-
-// Calls f(line) for every line of the text, each with its line end, as the editor hands them.
-template <typename F> void forEachLine(std::string_view text, F&& f) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        e = e == std::string_view::npos ? text.size() : e + 1;
-        f(text.substr(pos, e - pos));
-        pos = e;
-    }
 }
 
 void BM_HighlighterScan(benchmark::State& state) {

@@ -6,6 +6,8 @@
 #include "language/cFoldLevels.h"
 #include "language/cSymDatabase.h"
 
+#include "BenchLines.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -55,16 +57,6 @@ TSymDatabase& database() {
         return d;
     }();
     return *db;
-}
-
-template <typename F> void forEachLine(std::string_view text, F&& f) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = text.find('\n', pos);
-        e = e == std::string_view::npos ? text.size() : e + 1;
-        f(text.substr(pos, e - pos));
-        pos = e;
-    }
 }
 
 void BM_HighlighterScan(benchmark::State& state) {

@@ -7,6 +7,8 @@
 #include "language/cSymDatabase.h"
 #include "platform/TextUtil.h"
 
+#include "BenchLines.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -58,23 +60,6 @@ TSymDatabase& shippedDatabase() {
         return d;
     }();
     return *db;
-}
-
-// Calls f(line) for every line of the text, each with its CR/LF line end.
-template <typename F> void forEachLine(std::string_view text, F&& f) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
-            ++e;
-        if (e < text.size()) {
-            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-                ++e;
-            ++e;
-        }
-        f(text.substr(pos, e - pos));
-        pos = e;
-    }
 }
 
 void BM_LineSplit(benchmark::State& state) {

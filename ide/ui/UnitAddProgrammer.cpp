@@ -28,6 +28,20 @@ QLabel* textLabel(const char* text, QWidget* parent) {
     return label;
 }
 
+/// A page of one explaining text and one named field below it; returns the field.
+QLineEdit* fieldPage(QStackedWidget* pages, const char* text, const char* label, const char* name) {
+    auto* page = new QWidget(pages);
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(name);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(textLabel(text, page));
+    auto* form = new QFormLayout;
+    form->addRow(label, edit);
+    layout->addLayout(form);
+    layout->addStretch();
+    return edit;
+}
+
 /// Sets a line edit's text only when it differs, so that typing keeps its cursor.
 void setEditText(QLineEdit* edit, const std::string& text) {
     const QString t = QString::fromStdString(text);
@@ -123,41 +137,25 @@ void TFormAddProgrammer::buildPages() {
     l2->addWidget(m_modes);
     connect(m_modes, &QListWidget::currentRowChanged, this, [this] { pull(); });
 
-    // 3: Select Display Name
-    auto* p3 = new QWidget(m_pages);
-    m_displayName = new QLineEdit(p3);
-    m_displayName->setObjectName("EditDisplayName");
-    auto* l3 = new QVBoxLayout(p3);
-    l3->addWidget(textLabel("Type in the name of the programmer to be displayed in the Torvex "
-                            "IDE drop down selection boxes.  For example, Zarnoth Loader. The "
-                            "name is for display purposes only, and can be anything you like.",
-                            p3));
-    auto* f3 = new QFormLayout;
-    f3->addRow("Display Name :", m_displayName);
-    l3->addLayout(f3);
-    l3->addStretch();
-    connect(m_displayName, &QLineEdit::textEdited, this, [this] {
-        pull();
-        push();
-    });
-
-    // 4: Select Programmer Executable
-    auto* p4 = new QWidget(m_pages);
-    m_executable = new QLineEdit(p4);
-    m_executable->setObjectName("EditExecutable");
-    auto* l4 = new QVBoxLayout(p4);
-    l4->addWidget(textLabel("Type in the name of the programmer executable name. For example, "
-                            "epicwin.exe or meloader.exe.  Don't include the pathname, just the "
-                            "executable name.",
-                            p4));
-    auto* f4 = new QFormLayout;
-    f4->addRow("Programmer Filename :", m_executable);
-    l4->addLayout(f4);
-    l4->addStretch();
-    connect(m_executable, &QLineEdit::textEdited, this, [this] {
-        pull();
-        push();
-    });
+    // 3: Select Display Name; 4: Select Programmer Executable. Typing changes which buttons
+    // the wizard allows at once.
+    m_displayName = fieldPage(m_pages,
+                              "Type in the name of the programmer to be displayed in the Torvex "
+                              "IDE drop down selection boxes.  For example, Zarnoth Loader. The "
+                              "name is for display purposes only, and can be anything you like.",
+                              "Display Name :", "EditDisplayName");
+    m_executable = fieldPage(m_pages,
+                             "Type in the name of the programmer executable name. For example, "
+                             "epicwin.exe or meloader.exe.  Don't include the pathname, just the "
+                             "executable name.",
+                             "Programmer Filename :", "EditExecutable");
+    for (QLineEdit* edit : {m_displayName, m_executable})
+        connect(edit, &QLineEdit::textEdited, this, [this] {
+            pull();
+            push();
+        });
+    QWidget* p3 = m_displayName->parentWidget();
+    QWidget* p4 = m_executable->parentWidget();
 
     // 5: Select Programmer Path
     auto* p5 = new QWidget(m_pages);

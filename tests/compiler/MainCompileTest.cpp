@@ -45,6 +45,7 @@
 using compiler_test::makeCompilerFolder;
 using compiler_test::setScript;
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::slurp;
 using testing_support::TempDir;
 using testing_support::waitFor;
@@ -70,12 +71,6 @@ struct Prompts {
     }
     ~Prompts() { SetMessageDialogHandler({}); }
 };
-
-/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 std::string lines(int n) {
     std::string s;

@@ -33,17 +33,12 @@
 #include <regex>
 
 using namespace plugin_test;
+using testing_support::shot;
 using testing_support::slurp;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
-
-/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 /// The lines of the log from the first one that starts with from (inclusive).
 std::vector<std::string> linesFrom(const std::string& log, const std::string& from) {

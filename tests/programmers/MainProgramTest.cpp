@@ -32,18 +32,13 @@ using programmer_test::installRecorder;
 using programmer_test::readRecord;
 using programmer_test::waitForRecord;
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::slurp;
 using testing_support::TempDir;
 using testing_support::waitFor;
 using Args = std::vector<std::string>;
 
 namespace {
-
-/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 bool bundledCompilerBuilt() {
     const std::string bin = testing_support::binDir();

@@ -39,16 +39,11 @@
 
 using programmer_test::installRecorder;
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
-
-/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 /// Runs the action on the first modal window of type T that appears, from the event loop of
 /// whoever shows it modally. The watch belongs to owner (the test), so that one left unused

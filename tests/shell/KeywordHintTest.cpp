@@ -29,18 +29,13 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
 
 using Sci = QsciScintillaBase;
-
-/// Saves a picture of a window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 /// Keywords with help pages, added to the process's database once.
 void addHelpKeywords() {

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
@@ -53,12 +54,6 @@ struct Prompts {
     }
     ~Prompts() { SetMessageDialogHandler({}); }
 };
-
-/// Saves a picture of a window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 class MainEdit : public ::testing::Test {
 protected:

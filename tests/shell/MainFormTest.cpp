@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
@@ -48,12 +49,6 @@ struct KnownUser {
     ~KnownUser() { TSettingsStore::ResetCurrentUser(); }
     TSettingsStore& store() { return TSettingsStore::CurrentUser(); }
 };
-
-/// Saves a picture of the window when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 /// What a successful compilation leaves beside base.bas: its results and its assembler file.
 void writeResults(const TempDir& t, const std::string& base) {

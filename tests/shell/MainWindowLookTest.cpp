@@ -28,16 +28,11 @@
 #include <sys/stat.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
-
-/// Saves a picture of a widget when TORVEX_SHOT_DIR names a folder (to look at by hand).
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 /// The captions of a menu's items as a person sees them: hidden items in brackets, separators
 /// as "-".

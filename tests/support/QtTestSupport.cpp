@@ -1,5 +1,9 @@
 #include "QtTestSupport.h"
 
+#include <QPainter>
+#include <QPixmap>
+#include <cstdlib>
+
 namespace testing_support {
 
 QApplication* qtApp() {
@@ -20,6 +24,20 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs) {
         QTest::qWait(5);
     }
     return true;
+}
+
+void shot(QWidget& w, const char* name, const std::function<bool(const QWidget*)>& over) {
+    const char* dir = std::getenv("TORVEX_SHOT_DIR");
+    if (!dir)
+        return;
+    QPixmap picture = w.grab();
+    if (over) {
+        QPainter p(&picture);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != &w && top->isVisible() && over(top))
+                p.drawPixmap(w.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
+    }
+    picture.save(QString(dir) + "/" + name + ".png");
 }
 
 } // namespace testing_support

@@ -1,5 +1,6 @@
 #pragma once
-// The application object for window tests (one per test process), and waiting helpers.
+// The application object for window tests (one per test process), waiting helpers, and
+// pictures of windows to look at by hand.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,5 +14,10 @@ QApplication* qtApp();
 
 /// Processes events until pred is true or the time is up; returns pred's last value.
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
+
+/// Saves a picture of the window as <name>.png in the folder TORVEX_SHOT_DIR names (nothing
+/// without it). Visible windows of their own for which over is true (pop-up lists, hints) are
+/// drawn where they stand over it.
+void shot(QWidget& w, const char* name, const std::function<bool(const QWidget*)>& over = {});
 
 } // namespace testing_support

@@ -37,6 +37,7 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
@@ -44,18 +45,9 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-/// The window with any popup list drawn where it stands, saved when TORVEX_SHOT_DIR is set.
-void shot(QWidget& w, const char* name) {
-    const char* dir = std::getenv("TORVEX_SHOT_DIR");
-    if (!dir)
-        return;
-    QPixmap pm = w.grab();
-    QPainter p(&pm);
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != &w && top->isVisible() && qobject_cast<QListWidget*>(top))
-            p.drawPixmap(w.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
-    p.end();
-    pm.save(QString(dir) + "/" + name + ".png");
+/// A pop-up list (the completion list) drawn over the window in its pictures.
+bool popupList(const QWidget* top) {
+    return qobject_cast<const QListWidget*>(top) != nullptr;
 }
 
 const char* kProgram = "' blink a LED\r\n"         // 0
@@ -158,7 +150,7 @@ TEST_F(EditorAids, FoldLevelsFoldAllAndTheTextUntouched) {
         EXPECT_FALSE(shown(line)) << line;
     for (int line : {0, 2, 3, 4, 11, 13})
         EXPECT_TRUE(shown(line)) << line;
-    shot(*m, "folding-all");
+    shot(*m, "folding-all", popupList);
     EXPECT_EQ(e->text().toStdString(), before);
     // Typed after the folds and saved: the file is the text, folded or not (without the
     // keyword formatting that saving may commit).
@@ -181,7 +173,7 @@ TEST_F(EditorAids, FoldLevelsFoldAllAndTheTextUntouched) {
     ASSERT_TRUE(e->Search("High", {}));
     EXPECT_EQ(caretLine(), 6);
     EXPECT_TRUE(waitFor([&] { return shown(6); }, 5000));
-    shot(*m, "folding-search");
+    shot(*m, "folding-search", popupList);
 }
 
 TEST_F(EditorAids, FoldsAreKeptPerPageWhileItIsOpen) {
@@ -235,7 +227,7 @@ TEST_F(EditorAids, CompletionWhileTypingAndOnCtrlSpace) {
     EXPECT_FALSE(e->CompletionShown()); // two letters are not enough
     type("u");
     ASSERT_TRUE(e->CompletionShown());
-    shot(*m, "completion");
+    shot(*m, "completion", popupList);
     type("nte");
     press(Qt::Key_Return);
     EXPECT_FALSE(e->CompletionShown());
@@ -327,7 +319,7 @@ TEST_F(EditorAids, FindInFilesPanelListsByFileAndJumps) {
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(tree->topLevelItem(1)->childCount(), 1);
     EXPECT_TRUE(panel->StatusText().startsWith("3 matches in 2 of 2 files"));
-    shot(*m, "find-in-files");
+    shot(*m, "find-in-files", popupList);
 
     // A match opens its file with the match selected.
     emit tree->itemActivated(tree->topLevelItem(1)->child(0), 0);

@@ -23,15 +23,11 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::TempDir;
 using testing_support::waitFor;
 
 namespace {
-
-void shot(QWidget& w, const char* name) {
-    if (const char* dir = std::getenv("TORVEX_SHOT_DIR"))
-        w.grab().save(QString(dir) + "/" + name + ".png");
-}
 
 class HelpWindow : public ::testing::Test {
 protected:

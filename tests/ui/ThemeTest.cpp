@@ -31,25 +31,17 @@
 #include <gtest/gtest.h>
 
 using testing_support::qtApp;
+using testing_support::shot;
 using testing_support::waitFor;
 
 namespace {
 
 using Sci = QsciScintillaBase;
 
-void shot(QWidget& w, const char* name) {
-    const char* dir = std::getenv("TORVEX_SHOT_DIR");
-    if (!dir)
-        return;
-    QPixmap pm = w.grab();
-    QPainter p(&pm);
-    // Windows of their own that stand over the main window (the hint, the register viewer).
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != &w && top->isVisible() && top->isWindow() &&
-            (top->objectName() == "FormHint" || top->objectName() == "FormSFR"))
-            p.drawPixmap(w.mapFromGlobal(top->mapToGlobal(QPoint(0, 0))), top->grab());
-    p.end();
-    pm.save(QString(dir) + "/" + name + ".png");
+/// Windows of their own that stand over the main window (the hint, the register viewer),
+/// drawn over it in its pictures.
+bool hintOrViewer(const QWidget* top) {
+    return top->isWindow() && (top->objectName() == "FormHint" || top->objectName() == "FormSFR");
 }
 
 QPalette darkPalette() {
@@ -203,9 +195,9 @@ TEST_F(Theme, PictureOfTheDarkWindow) {
     if (reg)
         m->ShowRegister(reg->Sfr());
     QCoreApplication::processEvents();
-    shot(*m, "dark-window");
+    shot(*m, "dark-window", hintOrViewer);
     if (m->FormSFR())
-        shot(*m->FormSFR(), "dark-register-viewer");
+        shot(*m->FormSFR(), "dark-register-viewer", hintOrViewer);
 }
 
 } // namespace
