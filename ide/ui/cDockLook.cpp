@@ -16,6 +16,11 @@ QColor face(const QPalette& palette) {
     return palette.color(QPalette::Button);
 }
 
+/// A dark desktop's palette: the button text is lighter than the button face.
+bool darkFace(const QPalette& palette) {
+    return palette.color(QPalette::ButtonText).lightnessF() > face(palette).lightnessF();
+}
+
 QColor shadow(const QPalette& palette) {
     return palette.color(QPalette::Dark);
 }
@@ -69,7 +74,13 @@ bool DockLookPainted(const QStyle& style) {
 
 QColor DockLightColor(const QPalette& palette) {
     const QColor f = face(palette);
-    return QColor::fromHslF(f.hslHueF(), f.hslSaturationF(), 0.9);
+    if (!darkFace(palette))
+        return QColor::fromHslF(f.hslHueF(), f.hslSaturationF(), 0.9);
+    // A fixed light start would put the palette's light text on a light ground: on a dark
+    // face the gradient rises only a sixth of the way towards the text's lightness.
+    const float text = palette.color(QPalette::ButtonText).lightnessF();
+    const float lightness = f.lightnessF() + (text - f.lightnessF()) / 6;
+    return QColor::fromHslF(f.hslHueF(), f.hslSaturationF(), lightness);
 }
 
 QColor DockColorAt(const QPalette& palette, int x, int windowWidth) {

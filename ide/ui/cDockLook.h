@@ -2,7 +2,8 @@
 // The look of the main window's dock and panels: the dock behind the menu bar and toolbars and
 // the panels' title bars carry a horizontal gradient from a light tint of the button face to
 // the button face across the window's left half, and the title bars and splitters end in a
-// shadow line. Under a desktop theme's style the theme draws the dock and the title bars.
+// shadow line. Under a desktop theme's style the theme draws the dock and the title bars. The
+// colours come from the palette at each paint, so a dark palette gives a dark dock at once.
 
 #include <QColor>
 #include <QSplitter>
@@ -17,7 +18,9 @@ class QWidget;
 /// Windows), which bring no desktop theme; false under a desktop theme's style.
 bool DockLookPainted(const QStyle& style);
 
-/// The gradient's start: the button face's hue and saturation with the lightness 0.9.
+/// The gradient's start: the button face's hue and saturation with the lightness 0.9; on a
+/// dark palette (button text lighter than the face) the face's lightness raised a sixth of the
+/// way towards the button text's, so light text keeps its contrast across the dock.
 QColor DockLightColor(const QPalette& palette);
 /// The dock's colour at x of a window windowWidth wide: the gradient across the left half,
 /// the button face from the middle on.

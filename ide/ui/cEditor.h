@@ -108,7 +108,7 @@ public:
     bool Folding() const { return m_folding; }
     void FoldAll();
     void UnfoldAll();
-    /// The fold margin's colours from the palette (after a palette change).
+    /// The fold margin's colours from the palette (also after a palette change).
     void ApplyFoldColors();
     /// The contracted fold headers, 0-based lines in order.
     std::vector<int> ContractedFolds() const;
@@ -128,6 +128,9 @@ public:
 protected:
     /// The wheel with Ctrl held zooms (every page: there is one editor).
     void wheelEvent(QWheelEvent* e) override;
+    /// A new palette reaches the fold margin here, once this control's palette has changed
+    /// (the window hears of it before its children do).
+    void changeEvent(QEvent* e) override;
 
 public:
 private:

@@ -173,6 +173,12 @@ void TEditor::TakeCtrlSpace() {
         c->setKey(0);
 }
 
+void TEditor::changeEvent(QEvent* e) {
+    QsciScintilla::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange)
+        ApplyFoldColors();
+}
+
 void TEditor::wheelEvent(QWheelEvent* e) {
     if (!(e->modifiers() & Qt::ControlModifier)) {
         QsciScintilla::wheelEvent(e);

@@ -18,14 +18,22 @@
 #include "ui/UnitExplorer.h"
 #include "ui/UnitMain.h"
 #include "ui/UnitSFR.h"
+#include "ui/cActionNames.h"
 #include "ui/cDialogs.h"
 #include "ui/cImages.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolBar>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -61,6 +69,32 @@ QPalette darkPalette() {
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
     return p;
+}
+
+/// WCAG's relative luminance of a colour, and the contrast ratio of two colours (1 to 21).
+double luminance(const QColor& c) {
+    auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The contrast of a caption with what is painted behind it, read from the window's picture:
+/// the background of each column is the area's first row (above the letters), and the text's
+/// colour is the pixel that stands out most from the background of its column.
+double captionContrast(const QImage& img, const QRect& area) {
+    double best = 1;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        const QColor back = img.pixelColor(x, area.top());
+        for (int y = area.top() + 1; y <= area.bottom(); ++y)
+            best = std::max(best, contrast(img.pixelColor(x, y), back));
+    }
+    return best;
 }
 
 QColor styleColor(QsciScintilla* e, unsigned msg, int style) {
@@ -139,12 +173,22 @@ TEST_F(Theme, ADarkPaletteGivesTheDarkSchemeAndOwnColoursStay) {
     EXPECT_EQ(m->EditorOptions().AttributeByRegistryName("Comment")->Foreground, Palette::Navy);
     // The results list's hot row reads on the dark base.
     EXPECT_GT(QApplication::palette().color(QPalette::Link).lightness(), 128);
+    // The fold margin (the third), below the last line, takes the dark window colour.
+    auto foldMarginColor = [&] {
+        const int x = int(e->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 0L) +
+                          e->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 1L)) +
+                      int(e->SendScintilla(Sci::SCI_GETMARGINWIDTHN, 2L)) / 2;
+        const QImage img = e->grab().toImage();
+        return img.pixelColor(x, img.height() - 30);
+    };
+    EXPECT_EQ(foldMarginColor().name(), darkPalette().color(QPalette::Window).name());
 
     // Back to light: the look the editor always had.
     QApplication::setPalette(m_lightPalette);
     QCoreApplication::processEvents();
     EXPECT_EQ(paper(), QColor(Qt::white));
     EXPECT_EQ(commentColor(), qc(Palette::Navy));
+    EXPECT_EQ(foldMarginColor().name(), m_lightPalette.color(QPalette::Window).name());
 }
 
 TEST_F(Theme, WithTheOptionOffADarkPaletteChangesNothing) {
@@ -153,6 +197,49 @@ TEST_F(Theme, WithTheOptionOffADarkPaletteChangesNothing) {
     goDark();
     EXPECT_EQ(paper(), QColor(Qt::white));
     EXPECT_EQ(commentColor(), qc(Palette::Navy));
+}
+
+TEST_F(Theme, MenuBarToolbarAndTitlesReadOnTheDockInBothPalettes) {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QPalette light = QApplication::style()->standardPalette();
+    m->ApplyShowCaptions(true);
+    m->ShowExplorerPanel();
+    m->SetProgramTitle("Blink.bas", false);
+    for (bool dark : {false, true, false}) {
+        SCOPED_TRACE(dark ? "dark palette" : "light palette");
+        QApplication::setPalette(dark ? darkPalette() : light);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m->PaletteIsDark(), dark);
+        const QImage img = m->grab().toImage();
+        auto inWindow = [&](const QWidget* w, QRect r) {
+            return QRect(w->mapTo(m.get(), r.topLeft()), r.size());
+        };
+        // "File" on the menu bar, where the dock's gradient starts.
+        QMenuBar* bar = m->menuBar();
+        const QRect file = inWindow(bar, bar->actionGeometry(m->MenuFile()->menuAction()));
+        EXPECT_GE(captionContrast(img, file), 4.5) << "File";
+        // The captions beside the first toolbars' images ("New", "Compile").
+        for (auto [toolbar, name] : {std::pair{m->ToolbarStandard(), ActionName::FileNew},
+                                     std::pair{m->ToolbarCompile(), ActionName::Compile}}) {
+            QWidget* button = toolbar->widgetForAction(m->Action(name));
+            ASSERT_NE(button, nullptr) << name;
+            QRect text = inWindow(button, button->rect());
+            text.setLeft(text.left() + toolbar->iconSize().width() + 4);
+            ASSERT_GT(text.width(), 8) << name;
+            EXPECT_GE(captionContrast(img, text), 4.5) << name;
+        }
+        // The panels' titles continue the dock's gradient.
+        for (const char* panel : {"PanelDockExplorer", "PanelDockProgram"}) {
+            QLabel* caption = nullptr;
+            for (QLabel* l : m->findChild<QWidget*>(panel)->findChildren<QLabel*>())
+                if (!caption && !l->text().isEmpty())
+                    caption = l; // the title's, which comes first
+            ASSERT_NE(caption, nullptr) << panel;
+            EXPECT_GE(captionContrast(img, inWindow(caption, caption->rect())), 4.5) << panel;
+        }
+        if (dark)
+            shot(*m, "dark-dock");
+    }
 }
 
 TEST_F(Theme, IconsAreDrawnForTwoDevicePixelsPerPixel) {
