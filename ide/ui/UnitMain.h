@@ -599,7 +599,7 @@ public:
     void ShowFoundMatch(const QString& file, int line, int column, int length);
     // ---- the desktop's palette (UnitMainTheme.cpp) ----
     /// The editor's colours for the palette as it is now (a dark palette with the option on
-    /// gives the dark scheme).
+    /// gives the dark scheme), and the icons drawn for it.
     void ApplyPaletteScheme();
     bool PaletteIsDark() const;
 
@@ -610,6 +610,7 @@ private:
     void WatchPalette();
     std::shared_ptr<TEditorLook> m_editorLook; ///< the editor's colours before any dark scheme
     bool m_darkShown = false;
+    bool m_iconsDark = false; ///< the icons are drawn with the dark palette's light ink
 
     TEnvironment& m_env;
     TEditor* m_editor = nullptr;

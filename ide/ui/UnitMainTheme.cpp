@@ -1,7 +1,8 @@
 // The main window follows the desktop's palette: with a dark palette (and the option to follow
 // it on) the editor takes the palette's text and base colours and the highlighter's dark
 // scheme, where a person's own colours still win; with a light one, or the option off, the
-// editor looks as it always has. A palette change while the program runs is followed at once.
+// editor looks as it always has. The icons are drawn for the palette either way. A palette
+// change while the program runs is followed at once.
 
 #include "ui/UnitMain.h"
 
@@ -9,6 +10,7 @@
 #include "options/cEditorOptions.h"
 #include "ui/TorvexLexer.h"
 #include "ui/cEditor.h"
+#include "ui/cImages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -59,12 +61,18 @@ void TMainForm::WatchPalette() {
         fromBgr(m_editor->SendScintilla(Sci::SCI_STYLEGETBACK, long(Sci::STYLE_LINENUMBER)));
     m_editorLook->MarginFore =
         fromBgr(m_editor->SendScintilla(Sci::SCI_STYLEGETFORE, long(Sci::STYLE_LINENUMBER)));
+    m_iconsDark = IconsForDarkPalette();
     installEventFilter(new TPaletteWatch(*this));
 }
 
 void TMainForm::ApplyPaletteScheme() {
     if (!m_editorLook || !m_highlighter || !m_lexer)
         return;
+    // The icons' ink follows the palette whatever the editor's option says.
+    if (IconsForDarkPalette() != m_iconsDark) {
+        m_iconsDark = !m_iconsDark;
+        ApplyGrayIcons(EditorOptions().TVXGrayIcons);
+    }
     const bool dark = EditorOptions().FollowDarkPalette && PaletteIsDark();
     if (!dark && !m_darkShown)
         return; // the light look is what ApplyEditorSettings has just set

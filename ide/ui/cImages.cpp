@@ -1,8 +1,11 @@
 #include "ui/cImages.h"
 
+#include "options/cColorScheme.h"
+
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -17,8 +20,10 @@ const QColor kRed(0xC0, 0x30, 0x30);
 const QColor kAmber(0xE0, 0xA0, 0x20);
 const QColor kPaper(0xFA, 0xFA, 0xF5);
 const QColor kInk(0x40, 0x40, 0x40);
+/// The ink of lines and outlines on a dark palette, where kInk would vanish into the window.
+const QColor kLightInk(0xD0, 0xD0, 0xD0);
 
-void page(QPainter& p, QRectF r, const QColor& fill = kPaper) {
+void page(QPainter& p, QRectF r, const QColor& fill = kPaper, const QColor& ink = kInk) {
     QPainterPath path;
     const qreal fold = r.width() * 0.3;
     path.moveTo(r.left(), r.top());
@@ -27,7 +32,7 @@ void page(QPainter& p, QRectF r, const QColor& fill = kPaper) {
     path.lineTo(r.right(), r.bottom());
     path.lineTo(r.left(), r.bottom());
     path.closeSubpath();
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(ink, 1));
     p.setBrush(fill);
     p.drawPath(path);
 }
@@ -54,27 +59,27 @@ void textLines(QPainter& p, QRectF r, int n) {
     }
 }
 
-void paintIcon(QPainter& p, const QString& name, qreal s) {
+void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal u = s / 16.0;
     auto R = [u](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * u, y * u, w * u, h * u); };
     auto P = [u](qreal x, qreal y) { return QPointF(x * u, y * u); };
     if (name == "new" || name == "page" || name == "pageactive") {
-        page(p, R(3, 1, 10, 14), name == "pageactive" ? QColor(0xFF, 0xF4, 0xC0) : kPaper);
+        page(p, R(3, 1, 10, 14), name == "pageactive" ? QColor(0xFF, 0xF4, 0xC0) : kPaper, ink);
         if (name == "new") {
             p.setPen(QPen(kAmber, 2 * u));
             p.drawLine(P(11, 10), P(15, 10));
             p.drawLine(P(13, 8), P(13, 12));
         }
     } else if (name == "open") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(QColor(0xE8, 0xC0, 0x60));
         p.drawRect(R(1, 4, 13, 10));
         p.setBrush(QColor(0xF5, 0xD8, 0x80));
         QPolygonF front{P(3, 7), P(15, 7), P(13, 14), P(1, 14)};
         p.drawPolygon(front);
     } else if (name == "save") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(kNavy);
         p.drawRoundedRect(R(1.5, 1.5, 13, 13), u, u);
         p.setBrush(kPaper);
@@ -82,26 +87,26 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
         p.setBrush(QColor(0xB0, 0xB0, 0xB0));
         p.drawRect(R(4, 10, 8, 4.5));
     } else if (name == "cut") {
-        p.setPen(QPen(kInk, 1.5 * u));
+        p.setPen(QPen(ink, 1.5 * u));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(R(2, 10, 4, 4));
         p.drawEllipse(R(10, 10, 4, 4));
         p.drawLine(P(5, 10), P(11, 2));
         p.drawLine(P(11, 10), P(5, 2));
     } else if (name == "copy") {
-        page(p, R(1, 1, 9, 11));
-        page(p, R(6, 4, 9, 11));
+        page(p, R(1, 1, 9, 11), kPaper, ink);
+        page(p, R(6, 4, 9, 11), kPaper, ink);
     } else if (name == "paste") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(QColor(0xC0, 0x90, 0x50));
         p.drawRoundedRect(R(2, 2, 10, 13), u, u);
-        page(p, R(7, 6, 8, 9));
+        page(p, R(7, 6, 8, 9), kPaper, ink);
     } else if (name == "undo" || name == "back") {
         arrow(p, P(14, 8), P(2, 8), name == "undo" ? kNavy : kGreen, 2 * u);
     } else if (name == "redo" || name == "forward") {
         arrow(p, P(2, 8), P(14, 8), name == "redo" ? kNavy : kGreen, 2 * u);
     } else if (name == "print") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(kPaper);
         p.drawRect(R(4, 1, 8, 6));
         p.setBrush(QColor(0x90, 0x90, 0x90));
@@ -110,7 +115,7 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
         p.drawRect(R(4, 10, 8, 5));
     } else if (name == "compile" || name == "compileprogram" || name == "program") {
         // A chip with pins; compile adds a gear-like arrow, program a lightning stroke.
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.drawRect(R(4, 3, 8, 10));
         p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1.2 * u));
@@ -131,7 +136,7 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
             p.drawPolygon(bolt);
         }
     } else if (name == "read" || name == "verify" || name == "erase" || name == "information") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.drawRect(R(1, 5, 7, 9));
         QColor c = name == "read"     ? kNavy
@@ -155,10 +160,10 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
     } else if (name == "find" || name == "replace") {
         if (name == "replace")
             textLines(p, R(1, 1, 9, 10), 3);
-        p.setPen(QPen(kInk, 1.5 * u));
+        p.setPen(QPen(ink, 1.5 * u));
         p.setBrush(QColor(0xC8, 0xE0, 0xF8));
         p.drawEllipse(R(5, 3, 7, 7));
-        p.setPen(QPen(kInk, 2.5 * u, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink, 2.5 * u, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(P(11, 9), P(15, 14));
     } else if (name == "indent" || name == "outdent") {
         textLines(p, R(6, 1, 9, 14), 4);
@@ -173,16 +178,16 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
             p.drawLine(P(4, 10), P(1, 14));
         }
     } else if (name == "close") {
-        p.setPen(QPen(kInk, 1.6 * u, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink, 1.6 * u, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(P(4, 4), P(12, 12));
         p.drawLine(P(12, 4), P(4, 12));
     } else if (name == "dropdown") {
         p.setPen(Qt::NoPen);
-        p.setBrush(kInk);
+        p.setBrush(ink);
         QPolygonF tri{P(4, 6), P(12, 6), P(8, 11)};
         p.drawPolygon(tri);
     } else if (name == "readonly") {
-        p.setPen(QPen(kInk, 1.2 * u));
+        p.setPen(QPen(ink, 1.2 * u));
         p.setBrush(Qt::NoBrush);
         p.drawArc(R(5, 1, 6, 8), 0, 180 * 16);
         p.drawLine(P(5, 5), P(5, 7));
@@ -190,10 +195,10 @@ void paintIcon(QPainter& p, const QString& name, qreal s) {
         p.setBrush(kAmber);
         p.drawRect(R(3, 7, 10, 8));
     } else if (name == "plugin") {
-        p.setPen(QPen(kInk, 1));
+        p.setPen(QPen(ink, 1));
         p.setBrush(QColor(0x70, 0x90, 0xC0));
         p.drawRoundedRect(R(2, 5, 12, 9), u, u);
-        p.setBrush(kInk);
+        p.setBrush(ink);
         p.drawRect(R(5, 1, 2, 4));
         p.drawRect(R(9, 1, 2, 4));
     }
@@ -279,9 +284,15 @@ QPixmap Desaturate(const QPixmap& pm) {
     return QPixmap::fromImage(img);
 }
 
+bool IconsForDarkPalette() {
+    const QColor w = QGuiApplication::palette().color(QPalette::Window);
+    return IsDarkColor(uint8_t(w.red()), uint8_t(w.green()), uint8_t(w.blue()));
+}
+
 QIcon TorvexIcon(const QString& name, bool gray) {
     static QHash<QString, QIcon> cache;
-    const QString key = name + (gray ? "#g" : "");
+    const bool dark = IconsForDarkPalette();
+    const QString key = name + (gray ? "#g" : "") + (dark ? "#d" : "");
     auto it = cache.find(key);
     if (it != cache.end())
         return *it;
@@ -290,7 +301,7 @@ QIcon TorvexIcon(const QString& name, bool gray) {
     for (qreal dpr : {1.0, 2.0})
         for (int size : {16, 24, 32}) {
             QPixmap pm = render(
-                size, [&](QPainter& p) { paintIcon(p, name, size); }, dpr);
+                size, [&](QPainter& p) { paintIcon(p, name, size, dark ? kLightInk : kInk); }, dpr);
             icon.addPixmap(gray ? Desaturate(pm) : pm);
         }
     cache.insert(key, icon);

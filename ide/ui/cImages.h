@@ -12,8 +12,12 @@
 /// A toolbar/menu icon ("new", "open", "save", "cut", "copy", "paste", "undo", "redo", "print",
 /// "compile", "compileprogram", "program", "read", "verify", "erase", "information", "find",
 /// "replace", "indent", "outdent", "comment", "uncomment", "back", "forward", "close",
-/// "dropdown", "readonly", "plugin", "page", "pageactive"), with 16 and 24 pixel sizes.
+/// "dropdown", "readonly", "plugin", "page", "pageactive"), with 16 and 24 pixel sizes. Lines
+/// and outlines are dark, or light while the application's palette is dark (then an icon made
+/// before a palette change is out of date: the main window sets its icons again).
 QIcon TorvexIcon(const QString& name, bool gray = false);
+/// True when the icons are drawn for a dark palette: the application's window colour is dark.
+bool IconsForDarkPalette();
 /// The images of the status bar's other panels (after those of the first panel).
 enum class TPanelImage : uint8_t { Caret = 5, Update = 6 };
 /// The image of the status bar's first panel (the results window's faces use them too).

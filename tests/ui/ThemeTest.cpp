@@ -31,6 +31,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
+#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,15 @@ TEST_F(Theme, MenuBarToolbarAndTitlesReadOnTheDockInBothPalettes) {
                     caption = l; // the title's, which comes first
             ASSERT_NE(caption, nullptr) << panel;
             EXPECT_GE(captionContrast(img, inWindow(caption, caption->rect())), 4.5) << panel;
+        }
+        // The titles' Close buttons, whose images are only lines.
+        for (const char* name : {"SpeedExplorerClose", "SpeedProgramClose"}) {
+            QToolButton* button = nullptr;
+            for (QToolButton* b : m->findChildren<QToolButton*>())
+                if (b->defaultAction() && b->defaultAction()->objectName() == name)
+                    button = b;
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_GE(captionContrast(img, inWindow(button, button->rect())), 4.5) << name;
         }
         if (dark)
             shot(*m, "dark-dock");
