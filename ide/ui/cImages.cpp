@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -20,8 +20,16 @@ const QColor kRed(0xC0, 0x30, 0x30);
 const QColor kAmber(0xE0, 0xA0, 0x20);
 const QColor kPaper(0xFA, 0xFA, 0xF5);
 const QColor kInk(0x40, 0x40, 0x40);
-/// The ink of lines and outlines on a dark palette, where kInk would vanish into the window.
-const QColor kLightInk(0xD0, 0xD0, 0xD0);
+
+/// The colours of an icon that depend on the palette: its lines and outlines, and the blue of
+/// lone arrows and text lines. On a dark palette the light palette's would vanish into the
+/// window.
+struct TInk {
+    QColor Line;
+    QColor Blue;
+};
+const TInk kInkForLight{kInk, kNavy};
+const TInk kInkForDark{QColor(0xD0, 0xD0, 0xD0), QColor(0x7A, 0xA8, 0xE8)};
 
 void page(QPainter& p, QRectF r, const QColor& fill = kPaper, const QColor& ink = kInk) {
     QPainterPath path;
@@ -51,35 +59,36 @@ void arrow(QPainter& p, QPointF from, QPointF to, const QColor& c, qreal w) {
     p.drawLine(b);
 }
 
-void textLines(QPainter& p, QRectF r, int n) {
-    p.setPen(QPen(kNavy, 1));
+void textLines(QPainter& p, QRectF r, int n, const QColor& blue) {
+    p.setPen(QPen(blue, 1));
     for (int i = 0; i < n; ++i) {
         qreal y = r.top() + (i + 1) * r.height() / (n + 1);
         p.drawLine(QPointF(r.left(), y), QPointF(r.right() - (i % 2) * r.width() * 0.3, y));
     }
 }
 
-void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
+void paintIcon(QPainter& p, const QString& name, qreal s, const TInk& ink) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal u = s / 16.0;
     auto R = [u](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * u, y * u, w * u, h * u); };
     auto P = [u](qreal x, qreal y) { return QPointF(x * u, y * u); };
     if (name == "new" || name == "page" || name == "pageactive") {
-        page(p, R(3, 1, 10, 14), name == "pageactive" ? QColor(0xFF, 0xF4, 0xC0) : kPaper, ink);
+        page(p, R(3, 1, 10, 14), name == "pageactive" ? QColor(0xFF, 0xF4, 0xC0) : kPaper,
+             ink.Line);
         if (name == "new") {
             p.setPen(QPen(kAmber, 2 * u));
             p.drawLine(P(11, 10), P(15, 10));
             p.drawLine(P(13, 8), P(13, 12));
         }
     } else if (name == "open") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(QColor(0xE8, 0xC0, 0x60));
         p.drawRect(R(1, 4, 13, 10));
         p.setBrush(QColor(0xF5, 0xD8, 0x80));
         QPolygonF front{P(3, 7), P(15, 7), P(13, 14), P(1, 14)};
         p.drawPolygon(front);
     } else if (name == "save") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(kNavy);
         p.drawRoundedRect(R(1.5, 1.5, 13, 13), u, u);
         p.setBrush(kPaper);
@@ -87,26 +96,26 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
         p.setBrush(QColor(0xB0, 0xB0, 0xB0));
         p.drawRect(R(4, 10, 8, 4.5));
     } else if (name == "cut") {
-        p.setPen(QPen(ink, 1.5 * u));
+        p.setPen(QPen(ink.Line, 1.5 * u));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(R(2, 10, 4, 4));
         p.drawEllipse(R(10, 10, 4, 4));
         p.drawLine(P(5, 10), P(11, 2));
         p.drawLine(P(11, 10), P(5, 2));
     } else if (name == "copy") {
-        page(p, R(1, 1, 9, 11), kPaper, ink);
-        page(p, R(6, 4, 9, 11), kPaper, ink);
+        page(p, R(1, 1, 9, 11), kPaper, ink.Line);
+        page(p, R(6, 4, 9, 11), kPaper, ink.Line);
     } else if (name == "paste") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(QColor(0xC0, 0x90, 0x50));
         p.drawRoundedRect(R(2, 2, 10, 13), u, u);
-        page(p, R(7, 6, 8, 9), kPaper, ink);
+        page(p, R(7, 6, 8, 9), kPaper, ink.Line);
     } else if (name == "undo" || name == "back") {
-        arrow(p, P(14, 8), P(2, 8), name == "undo" ? kNavy : kGreen, 2 * u);
+        arrow(p, P(14, 8), P(2, 8), name == "undo" ? ink.Blue : kGreen, 2 * u);
     } else if (name == "redo" || name == "forward") {
-        arrow(p, P(2, 8), P(14, 8), name == "redo" ? kNavy : kGreen, 2 * u);
+        arrow(p, P(2, 8), P(14, 8), name == "redo" ? ink.Blue : kGreen, 2 * u);
     } else if (name == "print") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(kPaper);
         p.drawRect(R(4, 1, 8, 6));
         p.setBrush(QColor(0x90, 0x90, 0x90));
@@ -115,7 +124,7 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
         p.drawRect(R(4, 10, 8, 5));
     } else if (name == "compile" || name == "compileprogram" || name == "program") {
         // A chip with pins; compile adds a gear-like arrow, program a lightning stroke.
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.drawRect(R(4, 3, 8, 10));
         p.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1.2 * u));
@@ -136,10 +145,10 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
             p.drawPolygon(bolt);
         }
     } else if (name == "read" || name == "verify" || name == "erase" || name == "information") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.drawRect(R(1, 5, 7, 9));
-        QColor c = name == "read"     ? kNavy
+        QColor c = name == "read"     ? ink.Blue
                    : name == "verify" ? kGreen
                    : name == "erase"  ? kRed
                                       : kAmber;
@@ -159,18 +168,18 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
         }
     } else if (name == "find" || name == "replace") {
         if (name == "replace")
-            textLines(p, R(1, 1, 9, 10), 3);
-        p.setPen(QPen(ink, 1.5 * u));
+            textLines(p, R(1, 1, 9, 10), 3, ink.Blue);
+        p.setPen(QPen(ink.Line, 1.5 * u));
         p.setBrush(QColor(0xC8, 0xE0, 0xF8));
         p.drawEllipse(R(5, 3, 7, 7));
-        p.setPen(QPen(ink, 2.5 * u, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink.Line, 2.5 * u, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(P(11, 9), P(15, 14));
     } else if (name == "indent" || name == "outdent") {
-        textLines(p, R(6, 1, 9, 14), 4);
+        textLines(p, R(6, 1, 9, 14), 4, ink.Blue);
         bool in = name == "indent";
         arrow(p, P(in ? 1 : 5, 8), P(in ? 5 : 1, 8), kGreen, 1.5 * u);
     } else if (name == "comment" || name == "uncomment") {
-        textLines(p, R(5, 1, 10, 14), 4);
+        textLines(p, R(5, 1, 10, 14), 4, ink.Blue);
         p.setPen(QPen(name == "comment" ? kGreen : kRed, 2 * u, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(P(2, 3), P(3, 6));
         if (name == "uncomment") {
@@ -178,16 +187,16 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
             p.drawLine(P(4, 10), P(1, 14));
         }
     } else if (name == "close") {
-        p.setPen(QPen(ink, 1.6 * u, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink.Line, 1.6 * u, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(P(4, 4), P(12, 12));
         p.drawLine(P(12, 4), P(4, 12));
     } else if (name == "dropdown") {
         p.setPen(Qt::NoPen);
-        p.setBrush(ink);
+        p.setBrush(ink.Line);
         QPolygonF tri{P(4, 6), P(12, 6), P(8, 11)};
         p.drawPolygon(tri);
     } else if (name == "readonly") {
-        p.setPen(QPen(ink, 1.2 * u));
+        p.setPen(QPen(ink.Line, 1.2 * u));
         p.setBrush(Qt::NoBrush);
         p.drawArc(R(5, 1, 6, 8), 0, 180 * 16);
         p.drawLine(P(5, 5), P(5, 7));
@@ -195,10 +204,10 @@ void paintIcon(QPainter& p, const QString& name, qreal s, const QColor& ink) {
         p.setBrush(kAmber);
         p.drawRect(R(3, 7, 10, 8));
     } else if (name == "plugin") {
-        p.setPen(QPen(ink, 1));
+        p.setPen(QPen(ink.Line, 1));
         p.setBrush(QColor(0x70, 0x90, 0xC0));
         p.drawRoundedRect(R(2, 5, 12, 9), u, u);
-        p.setBrush(ink);
+        p.setBrush(ink.Line);
         p.drawRect(R(5, 1, 2, 4));
         p.drawRect(R(9, 1, 2, 4));
     }
@@ -301,7 +310,9 @@ QIcon TorvexIcon(const QString& name, bool gray) {
     for (qreal dpr : {1.0, 2.0})
         for (int size : {16, 24, 32}) {
             QPixmap pm = render(
-                size, [&](QPainter& p) { paintIcon(p, name, size, dark ? kLightInk : kInk); }, dpr);
+                size,
+                [&](QPainter& p) { paintIcon(p, name, size, dark ? kInkForDark : kInkForLight); },
+                dpr);
             icon.addPixmap(gray ? Desaturate(pm) : pm);
         }
     cache.insert(key, icon);

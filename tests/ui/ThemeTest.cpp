@@ -247,6 +247,17 @@ TEST_F(Theme, MenuBarToolbarAndTitlesReadOnTheDockInBothPalettes) {
             ASSERT_NE(button, nullptr) << name;
             EXPECT_GE(captionContrast(img, inWindow(button, button->rect())), 4.5) << name;
         }
+        // Images that are only lines keep the contrast of graphics (3) with the window.
+        const QColor window = QApplication::palette().color(QPalette::Window);
+        for (const char* name : {"undo", "redo", "cut", "close", "dropdown"}) {
+            const QImage icon = TorvexIcon(name).pixmap(16, 16).toImage();
+            double best = 1;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (icon.pixelColor(x, y).alpha() > 200)
+                        best = std::max(best, contrast(icon.pixelColor(x, y), window));
+            EXPECT_GE(best, 3.0) << name;
+        }
         if (dark)
             shot(*m, "dark-dock");
     }
