@@ -3,9 +3,11 @@
 // the process's resident memory over the window with its empty page is printed per byte of the
 // file.
 //
-//   bench_page_memory [lines] [lines per declaration]
+//   bench_page_memory [lines] [lines per declaration | samples]
 //
-// The defaults are 1,000,000 lines with a declaration every 20 lines. The program runs in a
+// The defaults are 1,000,000 lines with a declaration every 20 lines. "samples" makes the
+// program from the shipped samples instead, repeated with their labels, symbols and variables
+// made unique in each copy (a declaration every six or seven lines). The program runs in a
 // private home and temporary folder of its own, so it never touches the user's settings.
 
 #include "explorer/cExplorer.h"
@@ -17,12 +19,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +89,93 @@ std::string generateProgram(int lines, int declEvery) {
     return text;
 }
 
+bool isWordByte(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 32);
+    return s;
+}
+
+/// One shipped sample with the names it declares (SYMBOL and DIM names, labels), its set-up
+/// lines (DEVICE, XTAL, CONFIG) left out.
+struct Sample {
+    std::vector<std::string> lines;
+    std::set<std::string> declared; ///< upper case
+};
+
+std::vector<Sample> readSamples() {
+    std::vector<Sample> samples;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(TORVEX_SAMPLES_DIR))
+        if (entry.path().extension() == ".bas")
+            names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream in(name, std::ios::binary);
+        Sample sample;
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::string head = upper(line.substr(0, line.find_first_of(" \t")));
+            if (head == "DEVICE" || head == "XTAL" || head == "CONFIG")
+                continue;
+            // The first word after SYMBOL or DIM, and a word that ends in a colon at the start.
+            std::istringstream words(line);
+            std::string first, second;
+            words >> first >> second;
+            if ((upper(first) == "SYMBOL" || upper(first) == "DIM") && !second.empty()) {
+                size_t end = 0;
+                while (end < second.size() && isWordByte(second[end]))
+                    ++end;
+                sample.declared.insert(upper(second.substr(0, end)));
+            } else if (!line.empty() && isWordByte(line[0]) && first.back() == ':') {
+                sample.declared.insert(upper(first.substr(0, first.size() - 1)));
+            }
+            sample.lines.push_back(line);
+        }
+        samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+/// A program of about the given number of lines made of the shipped samples, one after the
+/// other, each copy's declared names given the copy's number.
+std::string samplesProgram(int lines) {
+    const std::vector<Sample> samples = readSamples();
+    std::string text = "DEVICE 16F877A\r\nXTAL = 4\r\n";
+    int written = 2;
+    for (int copy = 0; written < lines && !samples.empty(); ++copy) {
+        const Sample& sample = samples[size_t(copy) % samples.size()];
+        const std::string suffix = "_" + std::to_string(copy);
+        for (const std::string& line : sample.lines) {
+            for (size_t i = 0; i < line.size();) {
+                if (!isWordByte(line[i])) {
+                    text += line[i++];
+                    continue;
+                }
+                size_t end = i;
+                while (end < line.size() && isWordByte(line[end]))
+                    ++end;
+                const std::string word = line.substr(i, end - i);
+                text += word;
+                // A declared name, but not the bit number of PORTB.0.
+                if (sample.declared.count(upper(word)) && (i == 0 || line[i - 1] != '.'))
+                    text += suffix;
+                i = end;
+            }
+            text += "\r\n";
+            if (++written >= lines)
+                break;
+        }
+    }
+    return text;
+}
+
 /// Runs the event loop until done() or the time is up.
 bool waitUntil(const std::function<bool()>& done, int seconds) {
     QElapsedTimer t;
@@ -99,7 +193,8 @@ bool waitUntil(const std::function<bool()>& done, int seconds) {
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int declEvery = argc > 2 ? std::atoi(argv[2]) : 20;
+    const bool fromSamples = argc > 2 && std::string(argv[2]) == "samples";
+    const int declEvery = argc > 2 && !fromSamples ? std::atoi(argv[2]) : 20;
 
     const std::string root = plat::makeTempDir("torvex-bench-memory-");
     for (const char* d : {"/home", "/config", "/data", "/tmp", "/run"})
@@ -114,7 +209,8 @@ int main(int argc, char** argv) {
 
     const std::string file = root + "/tmp/big.bas";
     {
-        const std::string program = generateProgram(lines, declEvery);
+        const std::string program =
+            fromSamples ? samplesProgram(lines) : generateProgram(lines, declEvery);
         if (!plat::writeFile(file, program))
             return 2;
     }
@@ -159,8 +255,24 @@ int main(int argc, char** argv) {
         const long long inUse = bytesInUse();
         const double seconds = double(t.elapsed()) / 1000.0;
 
-        std::printf("file: %d lines, %lld bytes (a declaration every %d lines)\n", lines, fileBytes,
-                    declEvery);
+        if (fromSamples)
+            std::printf("file: %d lines, %lld bytes (the shipped samples repeated)\n", lines,
+                        fileBytes);
+        else
+            std::printf("file: %d lines, %lld bytes (a declaration every %d lines)\n", lines,
+                        fileBytes, declEvery);
+        int outlineItems = 0;
+        if (const TExplorer* outline = main.ExplorerLink()->Form().Model()) {
+            std::vector<const TExplorerItem*> stack{&outline->Root()};
+            while (!stack.empty()) {
+                const TExplorerItem* item = stack.back();
+                stack.pop_back();
+                outlineItems += item->IsCategory || item->IsInclude ? 0 : 1;
+                for (int i = 0; i < item->ChildCount(); ++i)
+                    stack.push_back(item->Child(i));
+            }
+        }
+        std::printf("outline: %d declared names and registers\n", outlineItems);
         std::printf("resident memory, empty window: %.1f MiB\n", double(before) / 1048576.0);
         auto stage = [&](const char* what, long long rss) {
             std::printf("resident memory, %s: %.1f MiB (+%.2f bytes per byte)\n", what,

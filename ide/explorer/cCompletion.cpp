@@ -103,7 +103,7 @@ void TCompletionList::Build(const TSymDatabase& db, const TExplorer* outline) {
             if (!bucket)
                 continue;
             for (const TSymItem* n = bucket->First; n; n = n->Next) {
-                const TSymData* d = n->Data.get();
+                const TSymData* d = &n->Data;
                 TCompletionKind kind;
                 if (!d || !d->Item || !d->Item->OnCore(db.Core) || !offerable(d->Name) ||
                     !CompletionKindOfSymbol(d->Item->Kind, kind))

@@ -66,9 +66,9 @@ TExplorerDefaults TExplorerDefaults::FromDatabase(const TSymDatabase& db) {
         if (!bucket)
             continue;
         for (const TSymItem* node = bucket->First; node; node = node->Next) {
-            const TSymDatabaseItem* item = node->Data->Item.get();
+            const TSymDatabaseItem* item = node->Data.Item.get();
             if (item && item->Kind == SymKind::Declare && item->OnCore(db.Core))
-                words->insert(node->Key);
+                words->insert(node->Key());
         }
     }
     d.IsDeclareKeyword = [words](std::string_view name) {
@@ -241,7 +241,7 @@ void TExplorer::SetNodeState(std::string_view key, int state) {
 }
 
 std::string TExplorer::CurrentFile() const {
-    return Current ? Current->FileName : std::string();
+    return Current ? Current->FileName.str() : std::string();
 }
 
 bool TExplorer::InInclude() const {
@@ -310,7 +310,9 @@ std::unique_ptr<TExplorerItem> TExplorer::NewItem(const std::string& name, int k
     item->ImageOpen = image;
     item->ImageDuplicate = ExplorerImage::Duplicate;
     item->Line = line;
-    item->FileName = CurrentFile();
+    // Shared with the file's node: every declaration of a file names the same path.
+    if (Current)
+        item->FileName = Current->FileName;
     item->InInclude = InInclude();
     return item;
 }

@@ -3,11 +3,11 @@
 TExplorerItem::~TExplorerItem() = default;
 
 TExplorerItem* TExplorerItem::FirstChild() const {
-    return m_children.empty() ? nullptr : m_children.front().get();
+    return HasChildren() ? m_children->front().get() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::LastChild() const {
-    return m_children.empty() ? nullptr : m_children.back().get();
+    return HasChildren() ? m_children->back().get() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::PrevSibling() const {
@@ -19,41 +19,47 @@ TExplorerItem* TExplorerItem::NextSibling() const {
 }
 
 TExplorerItem* TExplorerItem::Child(int i) const {
-    return i >= 0 && i < int(m_children.size()) ? m_children[size_t(i)].get() : nullptr;
+    return i >= 0 && i < ChildCount() ? (*m_children)[size_t(i)].get() : nullptr;
 }
 
 bool TExplorerItem::AddChild(std::unique_ptr<TExplorerItem> item) {
     if (!item)
         return false;
+    if (!m_children)
+        m_children = std::make_unique<Children>();
     item->m_parent = this;
-    item->Index = int(m_children.size());
-    m_children.push_back(std::move(item));
+    item->Index = int(m_children->size());
+    m_children->push_back(std::move(item));
     return true;
 }
 
 std::unique_ptr<TExplorerItem> TExplorerItem::RemoveChild(TExplorerItem* item) {
-    if (!item || item->m_parent != this || item->Index < 0 ||
-        item->Index >= int(m_children.size()) || m_children[size_t(item->Index)].get() != item)
+    if (!item || item->m_parent != this || item->Index < 0 || item->Index >= ChildCount() ||
+        (*m_children)[size_t(item->Index)].get() != item)
         return nullptr;
+    Children& children = *m_children;
     const size_t at = size_t(item->Index);
-    std::unique_ptr<TExplorerItem> owned = std::move(m_children[at]);
-    m_children.erase(m_children.begin() + std::ptrdiff_t(at));
-    for (size_t i = at; i < m_children.size(); ++i)
-        m_children[i]->Index = int(i);
+    std::unique_ptr<TExplorerItem> owned = std::move(children[at]);
+    children.erase(children.begin() + std::ptrdiff_t(at));
+    for (size_t i = at; i < children.size(); ++i)
+        children[i]->Index = int(i);
     owned->m_parent = nullptr;
     owned->Index = 0;
     return owned;
 }
 
 void TExplorerItem::ClearChildren() {
-    m_children.clear();
+    m_children.reset();
 }
 
 void TExplorerItem::CopyFrom(const TExplorerItem& item) {
     AssignNode(item);
-    m_children.clear();
-    m_children.reserve(item.m_children.size());
-    for (const auto& child : item.m_children) {
+    m_children.reset();
+    if (!item.HasChildren())
+        return;
+    m_children = std::make_unique<Children>();
+    m_children->reserve(item.m_children->size());
+    for (const auto& child : *item.m_children) {
         auto copy = std::make_unique<TExplorerItem>();
         copy->CopyFrom(*child);
         AddChild(std::move(copy));
@@ -61,8 +67,8 @@ void TExplorerItem::CopyFrom(const TExplorerItem& item) {
 }
 
 void TExplorerItem::Prune() {
-    for (size_t i = 0; i < m_children.size();) {
-        TExplorerItem* child = m_children[i].get();
+    for (size_t i = 0; i < size_t(ChildCount());) {
+        TExplorerItem* child = (*m_children)[i].get();
         child->Prune();
         if (child->IsCategory && !child->HasChildren() && m_parent != nullptr) {
             RemoveChild(child);
@@ -86,6 +92,7 @@ std::string TExplorerItem::KeyText() const {
 }
 
 std::string TExplorerItem::GetKey() {
-    Key = KeyText();
-    return Key;
+    std::string key = KeyText();
+    Key = key;
+    return key;
 }

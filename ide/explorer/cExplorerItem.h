@@ -14,7 +14,7 @@ public:
     explicit TExplorerItem(const TExplorerNode& node) : TExplorerNode(node) {}
     TExplorerItem(const TExplorerItem&) = delete;
     TExplorerItem& operator=(const TExplorerItem&) = delete;
-    ~TExplorerItem() override;
+    ~TExplorerItem();
 
     TExplorerItem* Parent() const { return m_parent; }
     TExplorerItem* FirstChild() const;
@@ -23,8 +23,8 @@ public:
     TExplorerItem* NextSibling() const;
     /// The child at position i, or nullptr.
     TExplorerItem* Child(int i) const;
-    int ChildCount() const { return int(m_children.size()); }
-    bool HasChildren() const { return !m_children.empty(); }
+    int ChildCount() const { return m_children ? int(m_children->size()) : 0; }
+    bool HasChildren() const { return m_children && !m_children->empty(); }
     /// Position among the siblings, from 0, assigned when appended.
     int Index = 0;
 
@@ -49,6 +49,8 @@ public:
     std::string KeyText() const;
 
 private:
+    using Children = std::vector<std::unique_ptr<TExplorerItem>>;
     TExplorerItem* m_parent = nullptr;
-    std::vector<std::unique_ptr<TExplorerItem>> m_children;
+    /// Made for the first child: most items (the declarations) never have one.
+    std::unique_ptr<Children> m_children;
 };

@@ -20,6 +20,11 @@ void TExplorerNode::AssignNode(const TExplorerNode& other) {
     m_sfr = other.m_sfr ? std::make_unique<TExplorerSFR>(*other.m_sfr) : nullptr;
 }
 
+const std::string& TSharedText::emptyText() {
+    static const std::string kEmpty;
+    return kEmpty;
+}
+
 const TExplorerSFR& TExplorerNode::Sfr() const {
     static const TExplorerSFR kEmpty;
     return m_sfr ? *m_sfr : kEmpty;

@@ -5,9 +5,13 @@
 
 #include "devices/cExplorerSFR.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 /// Item kinds of the outline (the Kind of a node).
 namespace ExplorerKind {
@@ -42,6 +46,60 @@ inline constexpr int Unavailable = 12; ///< not on the current core; a register 
 inline constexpr int Count = 13;
 } // namespace ExplorerImage
 
+/// A text that copies share instead of each holding its own (an outline's file paths, type
+/// words and keys: tens of thousands of declarations mostly name the same file). Reads as a
+/// const std::string; assigning replaces it for this holder only. One pointer wide; copies may
+/// be made and dropped on different threads.
+class TSharedText {
+public:
+    TSharedText() = default;
+    TSharedText(std::string text)
+        : m_block(text.empty() ? nullptr : new Block{{1}, std::move(text)}) {}
+    TSharedText(const char* text) : TSharedText(std::string(text)) {}
+    TSharedText(const TSharedText& other) : m_block(other.m_block) {
+        if (m_block)
+            m_block->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedText(TSharedText&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    TSharedText& operator=(TSharedText other) noexcept {
+        std::swap(m_block, other.m_block);
+        return *this;
+    }
+    ~TSharedText() { release(); }
+
+    const std::string& str() const { return m_block ? m_block->text : emptyText(); }
+    operator const std::string&() const { return str(); }
+    operator std::string_view() const { return str(); }
+    bool empty() const { return !m_block; }
+    size_t size() const { return str().size(); }
+    const char* c_str() const { return str().c_str(); }
+    /// True when both hold the same shared text (not merely equal texts).
+    bool SharesWith(const TSharedText& other) const { return m_block == other.m_block; }
+
+    friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
+    friend std::string operator+(const std::string& a, const TSharedText& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const TSharedText& b) { return a + b.str(); }
+    friend std::ostream& operator<<(std::ostream& os, const TSharedText& t) {
+        return os << t.str();
+    }
+
+private:
+    struct Block {
+        std::atomic<int> refs;
+        std::string text; ///< never empty
+    };
+    void release() {
+        if (m_block && m_block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_block;
+        m_block = nullptr;
+    }
+    static const std::string& emptyText();
+    Block* m_block = nullptr;
+};
+
+/// The fields of one node. A large program has one node per declaration, so the node is kept
+/// small: texts that many nodes have in common are shared, images are bytes, and the register
+/// record exists only for registers that have one.
 class TExplorerNode {
 public:
     TExplorerNode() = default;
@@ -51,26 +109,32 @@ public:
             AssignNode(other);
         return *this;
     }
-    virtual ~TExplorerNode() = default;
+    ~TExplorerNode() = default;
 
     /// Copies every field, the register record included (deeply).
     void AssignNode(const TExplorerNode& other);
 
-    std::string Name; ///< as written in the source, a category title, or an include's file name
+private:
+    // First, so that the small fields below end the node and an item's own fields can start in
+    // the space the node leaves at its end.
+    std::unique_ptr<TExplorerSFR> m_sfr;
+
+public:
+    std::string Name;     ///< as written in the source, a category title, or an include's file name
+    TSharedText Key;      ///< the node-state key (see TExplorerItem::GetKey)
+    TSharedText FileName; ///< file the item was declared in; an include's own path
+    TSharedText TypeName;
     int Kind = ExplorerKind::Category;
-    std::string Key; ///< the node-state key (see TExplorerItem::GetKey)
+    int Line = 0; ///< first line is 1
+    uint8_t ImageNormal = 0;
+    uint8_t ImageEmpty = 0;
+    uint8_t ImageOpen = 0;
+    uint8_t ImageDuplicate = 0;
     bool IsInclude = false;
     bool InInclude = false; ///< declared inside an included file
     bool Duplicate = false;
     bool ExpandedByDefault = false;
     bool IsCategory = false;
-    std::string FileName; ///< file the item was declared in; an include's own path
-    int ImageNormal = 0;
-    int ImageEmpty = 0;
-    int ImageOpen = 0;
-    int ImageDuplicate = 0;
-    int Line = 0; ///< first line is 1
-    std::string TypeName;
     uint8_t Cores = 7; ///< core set on which the item exists
 
     /// The register record; an empty record for nodes that have none.
@@ -78,7 +142,4 @@ public:
     /// The register record, created on first use (most nodes never need one).
     TExplorerSFR& MutableSfr();
     bool HasSfr() const { return m_sfr != nullptr; }
-
-private:
-    std::unique_ptr<TExplorerSFR> m_sfr;
 };

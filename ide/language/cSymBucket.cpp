@@ -1,34 +1,22 @@
 #include "language/cSymBucket.h"
 
-TSymBucket::~TSymBucket() {
-    Clear();
-}
+#include "language/cSymTable.h"
 
 TSymItem* TSymBucket::Find(std::string_view key) const {
     for (TSymItem* n = First; n; n = n->Next)
-        if (n->Key == key)
+        if (TSymTable::NamesMatch(n->Data.Name, key))
             return n;
     return nullptr;
 }
 
-TSymItem* TSymBucket::Append(std::string key, std::string_view name) {
-    auto* node = new TSymItem(std::move(key), name);
-    if (!First) {
-        First = Last = node;
-    } else {
+void TSymBucket::Append(TSymItem* node) {
+    node->Next = nullptr;
+    node->Prev = Last;
+    if (!First)
+        First = node;
+    else
         Last->Next = node;
-        node->Prev = Last;
-        Last = node;
-    }
-    return node;
-}
-
-bool TSymBucket::Remove(std::string_view key) {
-    TSymItem* node = Find(key);
-    if (!node)
-        return false;
-    Unlink(node);
-    return true;
+    Last = node;
 }
 
 void TSymBucket::Unlink(TSymItem* node) {
@@ -40,15 +28,5 @@ void TSymBucket::Unlink(TSymItem* node) {
         node->Next->Prev = node->Prev;
     else
         Last = node->Prev;
-    delete node;
-}
-
-void TSymBucket::Clear() {
-    TSymItem* n = First;
-    while (n) {
-        TSymItem* next = n->Next;
-        delete n;
-        n = next;
-    }
-    First = Last = nullptr;
+    node->Next = node->Prev = nullptr;
 }

@@ -1,21 +1,23 @@
 #pragma once
-// One node of a symbol-table bucket chain: the folded key, the owned payload and the links.
+// One node of a symbol-table bucket chain: the entry's payload and the links. The node is made
+// in its table's node store together with its payload, in one piece.
 
 #include "language/cSymData.h"
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 class TSymItem {
 public:
-    TSymItem(std::string key, std::string_view name)
-        : Key(std::move(key)), Data(std::make_unique<TSymData>(std::string(name))) {}
+    explicit TSymItem(std::string_view name) : Data(std::string(name)) {}
     TSymItem(const TSymItem&) = delete;
     TSymItem& operator=(const TSymItem&) = delete;
 
-    const std::string Key; ///< the name with A-Z folded to a-z; never changes
-    std::unique_ptr<TSymData> Data;
+    /// The lookup key: the name as added with A-Z folded to a-z. It is worked out from the
+    /// name rather than kept beside it, as a large document holds tens of thousands of entries.
+    std::string Key() const;
+
+    TSymData Data;
     TSymItem* Next = nullptr;
     TSymItem* Prev = nullptr;
 };

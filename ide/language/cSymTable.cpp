@@ -1,6 +1,8 @@
 #include "language/cSymTable.h"
 
+#include <algorithm>
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -24,6 +26,14 @@ uint32_t elfHash(std::string_view s) {
 
 // Stamps are unique across all tables of the program; tables live on several threads.
 std::atomic<uint64_t> g_lastStamp{0};
+
+// Node blocks double from a small first block (most tables hold a few dozen names) up to
+// blocks above the allocator's threshold for memory it maps from the system.
+constexpr size_t kFirstBlockNodes = 16;
+constexpr size_t kLargestBlockNodes = 4096;
+constexpr size_t kNodePlace =
+    (sizeof(TSymItem) + alignof(TSymItem) - 1) / alignof(TSymItem) * alignof(TSymItem);
+static_assert(sizeof(void*) <= kNodePlace);
 
 } // namespace
 
@@ -50,8 +60,59 @@ void TSymTable::SetSize(uint32_t bucketCount) {
 
 void TSymTable::Clear() {
     touch();
-    for (auto& b : m_buckets)
+    for (auto& b : m_buckets) {
+        if (!b)
+            continue;
+        for (TSymItem* n = b->First; n;) {
+            TSymItem* next = n->Next;
+            n->~TSymItem();
+            n = next;
+        }
         b.reset();
+    }
+    m_blocks.clear();
+    m_blockNodes = 0;
+    m_blockFree = 0;
+    m_freeNodes = nullptr;
+}
+
+std::string TSymItem::Key() const {
+    return TSymTable::KeyOf(Data.Name);
+}
+
+void TSymTable::BlockDeleter::operator()(void* p) const {
+    ::operator delete(p);
+}
+
+TSymItem* TSymTable::newNode(std::string_view name) {
+    void* place = m_freeNodes;
+    if (place) {
+        m_freeNodes = *static_cast<void**>(place);
+    } else {
+        if (m_blockFree == 0) {
+            m_blockNodes = m_blocks.empty() ? kFirstBlockNodes
+                                            : std::min(kLargestBlockNodes, m_blockNodes * 2);
+            m_blocks.emplace_back(::operator new(m_blockNodes* kNodePlace));
+            m_blockFree = m_blockNodes;
+        }
+        place =
+            static_cast<char*>(m_blocks.back().get()) + (m_blockNodes - m_blockFree) * kNodePlace;
+        --m_blockFree;
+    }
+    try {
+        return new (place) TSymItem(name);
+    } catch (...) {
+        *static_cast<void**>(place) = m_freeNodes;
+        m_freeNodes = place;
+        throw;
+    }
+}
+
+void TSymTable::freeNode(TSymItem* node) {
+    node->~TSymItem();
+    void* place = node;
+    *static_cast<void**>(place) = m_freeNodes;
+    m_freeNodes = place;
 }
 
 std::string TSymTable::KeyOf(std::string_view name) {
@@ -67,7 +128,7 @@ uint32_t TSymTable::Hash(std::string_view key) const {
 
 TSymItem* TSymTable::findNode(TSymBucket* bucket, std::string_view name) const {
     for (TSymItem* n = bucket->First; n; n = n->Next)
-        if (KeyMatches(n->Key, name))
+        if (NamesMatch(n->Data.Name, name))
             return n;
     return nullptr;
 }
@@ -77,7 +138,9 @@ TSymData* TSymTable::Add(std::string_view name) {
     auto& slot = m_buckets[slotOf(name)];
     if (!slot)
         slot = std::make_unique<TSymBucket>();
-    return slot->Append(KeyOf(name), name)->Data.get();
+    TSymItem* node = newNode(name);
+    slot->Append(node);
+    return &node->Data;
 }
 
 bool TSymTable::Remove(std::string_view name) {
@@ -89,6 +152,7 @@ bool TSymTable::Remove(std::string_view name) {
         return false;
     touch();
     slot->Unlink(node);
+    freeNode(node);
     if (slot->IsEmpty())
         slot.reset();
     return true;

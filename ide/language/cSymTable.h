@@ -1,6 +1,7 @@
 #pragma once
 // The hashed name-to-record table used for keywords, declared names and the explorer's
 // indexes: separate chaining, ELF hash over the key, keys fold only ASCII A-Z to a-z.
+// Entries live in the table's own node store (one piece each: links, name, payload).
 // Not thread-safe; owners keep writers apart from readers.
 
 #include "language/cSymBucket.h"
@@ -54,8 +55,8 @@ public:
         if (!bucket)
             return nullptr;
         for (TSymItem* n = bucket->First; n; n = n->Next)
-            if (KeyMatches(n->Key, name))
-                return n->Data.get();
+            if (NamesMatch(n->Data.Name, name))
+                return &n->Data;
         return nullptr;
     }
     /// The ELF hash of a name's key before it is reduced to a slot.
@@ -73,13 +74,13 @@ public:
         h ^= g >> 24;
         return h & ~g;
     }
-    /// True when a stored key equals the key of name (name folded on the fly).
-    static bool KeyMatches(const std::string& key, std::string_view name) {
-        if (key.size() != name.size())
+    /// True when two names have the same key (both folded on the fly).
+    static bool NamesMatch(std::string_view a, std::string_view b) {
+        if (a.size() != b.size())
             return false;
-        const char* k = key.data();
-        for (size_t i = 0; i < name.size(); ++i)
-            if (static_cast<uint8_t>(k[i]) != symtable_detail::kFold[static_cast<uint8_t>(name[i])])
+        for (size_t i = 0; i < a.size(); ++i)
+            if (symtable_detail::kFold[static_cast<uint8_t>(a[i])] !=
+                symtable_detail::kFold[static_cast<uint8_t>(b[i])])
                 return false;
         return true;
     }
@@ -106,6 +107,22 @@ private:
     }
     TSymItem* findNode(TSymBucket* bucket, std::string_view name) const;
     void touch();
+    /// A node made in the store (see m_blocks).
+    TSymItem* newNode(std::string_view name);
+    void freeNode(TSymItem* node);
+
+    /// The node store: entries are made in blocks of growing size instead of one by one (a
+    /// document's table and the outline's index hold tens of thousands), and freed nodes are
+    /// reused. The large blocks are big enough for the allocator to give them back to the
+    /// system when the table is cleared, so an index freed on the parse thread leaves no holes
+    /// behind in that thread's heap.
+    struct BlockDeleter {
+        void operator()(void* p) const;
+    };
+    std::vector<std::unique_ptr<void, BlockDeleter>> m_blocks;
+    size_t m_blockNodes = 0;     ///< node places of the last block
+    size_t m_blockFree = 0;      ///< unused node places left at the end of the last block
+    void* m_freeNodes = nullptr; ///< places of removed nodes, linked through their first bytes
 
     std::vector<std::unique_ptr<TSymBucket>> m_buckets;
     uint32_t m_bucketCount = 0;

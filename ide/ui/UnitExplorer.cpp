@@ -156,17 +156,8 @@ QIcon TFormExplorer::NodeImage(int index) {
 // ---------------------------------------------------------------------------------------------
 // Tree model
 
-struct TExplorerTreeModel::Node {
-    const TExplorerItem* item = nullptr;
-    Node* parent = nullptr;
-    int row = 0;
-    bool built = false;
-    bool expanded = false;
-    std::vector<std::unique_ptr<Node>> kids;
-};
-
 TExplorerTreeModel::TExplorerTreeModel(TSymDatabase& db, QObject* parent)
-    : QAbstractItemModel(parent), m_db(db), m_root(std::make_unique<Node>()) {}
+    : QAbstractItemModel(parent), m_db(db) {}
 
 TExplorerTreeModel::~TExplorerTreeModel() = default;
 
@@ -175,77 +166,84 @@ void TExplorerTreeModel::SetOutline(const TExplorer* outline, bool sort) {
     m_outline = outline;
     m_sort = sort;
     m_hovered = QModelIndex();
-    m_root = std::make_unique<Node>();
-    m_root->item = outline ? &outline->Root() : nullptr;
+    m_sorted.clear();
+    m_expanded.clear();
     endResetModel();
 }
 
-void TExplorerTreeModel::build(Node& node) const {
-    if (node.built)
-        return;
-    node.built = true;
-    if (!node.item)
-        return;
-    const int n = node.item->ChildCount();
-    std::vector<const TExplorerItem*> order(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[size_t(i)] = node.item->Child(i);
-    if (m_sort) {
-        // Categories keep their places; the other children fill the remaining places in name
-        // order (ignoring letter case).
-        std::vector<std::pair<std::string, const TExplorerItem*>> named;
-        for (const TExplorerItem* c : order)
-            if (!c->IsCategory)
-                named.emplace_back(plat::toLowerAscii(c->Name), c);
-        std::stable_sort(named.begin(), named.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        size_t next = 0;
-        for (auto& slot : order)
-            if (!slot->IsCategory)
-                slot = named[next++].second;
-    }
-    node.kids.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        auto kid = std::make_unique<Node>();
-        kid->item = order[size_t(i)];
-        kid->parent = &node;
-        kid->row = i;
-        node.kids.push_back(std::move(kid));
-    }
+const TExplorerItem* TExplorerTreeModel::itemOf(const QModelIndex& index) const {
+    if (index.isValid())
+        return static_cast<const TExplorerItem*>(index.internalPointer());
+    return m_outline ? &m_outline->Root() : nullptr;
 }
 
-TExplorerTreeModel::Node* TExplorerTreeModel::nodeOf(const QModelIndex& index) const {
-    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : m_root.get();
+const std::vector<const TExplorerItem*>&
+TExplorerTreeModel::sortedChildren(const TExplorerItem& item) const {
+    auto found = m_sorted.find(&item);
+    if (found != m_sorted.end())
+        return found->second;
+    const int n = item.ChildCount();
+    std::vector<const TExplorerItem*> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = item.Child(i);
+    // Categories keep their places; the other children fill the remaining places in name order
+    // (ignoring letter case).
+    std::vector<std::pair<std::string, const TExplorerItem*>> named;
+    for (const TExplorerItem* c : order)
+        if (!c->IsCategory)
+            named.emplace_back(plat::toLowerAscii(c->Name), c);
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t next = 0;
+    for (auto& slot : order)
+        if (!slot->IsCategory)
+            slot = named[next++].second;
+    return m_sorted.emplace(&item, std::move(order)).first->second;
+}
+
+const TExplorerItem* TExplorerTreeModel::childAt(const TExplorerItem& item, int row) const {
+    if (row < 0 || row >= item.ChildCount())
+        return nullptr;
+    return m_sort ? sortedChildren(item)[size_t(row)] : item.Child(row);
+}
+
+int TExplorerTreeModel::rowOf(const TExplorerItem& item) const {
+    const TExplorerItem* parent = item.Parent();
+    if (!m_sort || !parent)
+        return item.Index;
+    const auto& order = sortedChildren(*parent);
+    auto found = std::find(order.begin(), order.end(), &item);
+    return found == order.end() ? item.Index : int(found - order.begin());
 }
 
 const TExplorerItem* TExplorerTreeModel::Item(const QModelIndex& index) const {
-    return index.isValid() ? nodeOf(index)->item : nullptr;
+    return index.isValid() ? itemOf(index) : nullptr;
 }
 
 QModelIndex TExplorerTreeModel::index(int row, int column, const QModelIndex& parent) const {
-    if (column != 0 || row < 0)
+    if (column != 0 || parent.column() > 0)
         return {};
-    Node* p = nodeOf(parent);
-    build(*p);
-    if (row >= int(p->kids.size()))
+    const TExplorerItem* p = itemOf(parent);
+    const TExplorerItem* child = p ? childAt(*p, row) : nullptr;
+    if (!child)
         return {};
-    return createIndex(row, 0, p->kids[size_t(row)].get());
+    return createIndex(row, 0, const_cast<TExplorerItem*>(child));
 }
 
 QModelIndex TExplorerTreeModel::parent(const QModelIndex& child) const {
-    if (!child.isValid())
+    if (!child.isValid() || !m_outline)
         return {};
-    Node* p = nodeOf(child)->parent;
-    if (!p || p == m_root.get())
+    const TExplorerItem* p = itemOf(child)->Parent();
+    if (!p || p == &m_outline->Root())
         return {};
-    return createIndex(p->row, 0, p);
+    return createIndex(rowOf(*p), 0, const_cast<TExplorerItem*>(p));
 }
 
 int TExplorerTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0)
         return 0;
-    const Node* p = nodeOf(parent);
-    return p->item ? p->item->ChildCount() : 0;
+    const TExplorerItem* p = itemOf(parent);
+    return p ? p->ChildCount() : 0;
 }
 
 int TExplorerTreeModel::columnCount(const QModelIndex&) const {
@@ -255,29 +253,21 @@ int TExplorerTreeModel::columnCount(const QModelIndex&) const {
 QModelIndex TExplorerTreeModel::IndexOf(const TExplorerItem* item) const {
     if (!item || !m_outline || item == &m_outline->Root())
         return {};
-    std::vector<const TExplorerItem*> chain;
-    for (const TExplorerItem* i = item; i && i != &m_outline->Root(); i = i->Parent())
-        chain.push_back(i);
-    if (chain.empty() || chain.back()->Parent() != &m_outline->Root())
+    const TExplorerItem* top = item;
+    while (top->Parent() && top->Parent() != &m_outline->Root())
+        top = top->Parent();
+    if (top->Parent() != &m_outline->Root())
         return {}; // not an item of this outline
-    Node* node = m_root.get();
-    QModelIndex idx;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        build(*node);
-        auto found = std::find_if(node->kids.begin(), node->kids.end(),
-                                  [&](const auto& k) { return k->item == *it; });
-        if (found == node->kids.end())
-            return {};
-        node = found->get();
-        idx = createIndex(node->row, 0, node);
-    }
-    return idx;
+    return createIndex(rowOf(*item), 0, const_cast<TExplorerItem*>(item));
 }
 
 void TExplorerTreeModel::SetExpanded(const QModelIndex& index, bool expanded) {
     if (!index.isValid())
         return;
-    nodeOf(index)->expanded = expanded;
+    if (expanded)
+        m_expanded.insert(itemOf(index));
+    else
+        m_expanded.erase(itemOf(index));
     emit dataChanged(index, index, {Qt::DecorationRole});
 }
 
@@ -293,8 +283,7 @@ void TExplorerTreeModel::SetHovered(const QModelIndex& index) {
 }
 
 int TExplorerTreeModel::ImageOf(const QModelIndex& index) const {
-    const Node* node = nodeOf(index);
-    const TExplorerItem* item = node->item;
+    const TExplorerItem* item = Item(index);
     if (!item)
         return ExplorerImage::Empty;
     // The device node is a category like the others: an open folder while expanded.
@@ -308,7 +297,7 @@ int TExplorerTreeModel::ImageOf(const QModelIndex& index) const {
         if (item->IsCategory) {
             if (!item->HasChildren())
                 return item->ImageEmpty;
-            return node->expanded ? item->ImageOpen : item->ImageNormal;
+            return m_expanded.count(item) ? item->ImageOpen : item->ImageNormal;
         }
         return item->ImageNormal;
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "devices/cExplorerSFR.h"
@@ -41,8 +42,9 @@ struct TExplorerClick {
     bool InInclude = false;
 };
 
-/// The tree model over an outline: nodes are made when the view first asks for them, children
-/// sorted by name (categories keeping their places) when sorting is on.
+/// The tree model over an outline: an index refers to its outline item directly; children are
+/// sorted by name (categories keeping their places) when sorting is on, a parent's order made
+/// when the view first asks for it.
 class TExplorerTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -70,15 +72,22 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Node;
-    Node* nodeOf(const QModelIndex& index) const;
-    void build(Node& node) const;
+    /// The item of an index; the outline's root for the invalid index.
+    const TExplorerItem* itemOf(const QModelIndex& index) const;
+    const TExplorerItem* childAt(const TExplorerItem& item, int row) const;
+    /// Position among the siblings as shown.
+    int rowOf(const TExplorerItem& item) const;
+    /// The children in name order (categories keeping their places), made on first use.
+    const std::vector<const TExplorerItem*>& sortedChildren(const TExplorerItem& item) const;
 
     TSymDatabase& m_db;
     const TExplorer* m_outline = nullptr;
     bool m_sort = false;
     bool m_hints = true;
-    std::unique_ptr<Node> m_root;
+    /// Only sorted children cost anything per node: an index points at its item itself, so a
+    /// category of tens of thousands of names adds nothing here while it is shown unsorted.
+    mutable std::unordered_map<const TExplorerItem*, std::vector<const TExplorerItem*>> m_sorted;
+    std::unordered_set<const TExplorerItem*> m_expanded;
     QModelIndex m_hovered;
 };
 

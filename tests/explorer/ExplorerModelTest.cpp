@@ -130,6 +130,45 @@ TEST(ExplorerItem, CopyIsDeepWithRegisterRecords) {
     EXPECT_TRUE(copy.FirstChild()->Sfr().HasBitNames());
 }
 
+TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
+    Outline o("DIM a AS BYTE\r\nDIM b AS WORD\r\nSYMBOL Limit = 5");
+    const TExplorerItem* vars = o.category("Variables");
+    const TExplorerItem* consts = o.category("Constants");
+    ASSERT_TRUE(vars && consts);
+    ASSERT_EQ(2, vars->ChildCount());
+    TExplorerItem* a = vars->Child(0);
+    const TExplorerItem* b = vars->Child(1);
+    // Every declaration of the main file shares the root's path instead of a copy of its own.
+    ASSERT_EQ(1, consts->ChildCount());
+    const TExplorerItem* limit = consts->Child(0);
+    for (const TExplorerItem* item : {static_cast<const TExplorerItem*>(a), b, limit}) {
+        EXPECT_EQ("/w/main.bas", item->FileName);
+        EXPECT_TRUE(item->FileName.SharesWith(o.model.Root().FileName));
+    }
+    // A copy of the tree shares them too, and reads the same.
+    TExplorerItem copy;
+    copy.CopyFrom(o.model.Root());
+    const TExplorerItem* copied = nullptr;
+    for (int i = 0; i < copy.ChildCount(); ++i)
+        if (copy.Child(i)->Name == "Variables")
+            copied = copy.Child(i)->Child(0);
+    ASSERT_NE(nullptr, copied);
+    EXPECT_TRUE(copied->FileName.SharesWith(a->FileName));
+    EXPECT_EQ("BYTE", copied->TypeName);
+    // Changing one holder's text leaves every other holder alone.
+    a->FileName = std::string("/w/other.bas");
+    a->TypeName = "WORD";
+    EXPECT_EQ("/w/other.bas", a->FileName);
+    EXPECT_EQ("/w/main.bas", b->FileName);
+    EXPECT_EQ("/w/main.bas", copied->FileName);
+    EXPECT_EQ("BYTE", copied->TypeName);
+    // An empty text holds nothing and reads as the empty string.
+    a->TypeName = std::string();
+    EXPECT_TRUE(a->TypeName.empty());
+    EXPECT_EQ("", a->TypeName.str());
+    EXPECT_FALSE(a->TypeName.SharesWith(copied->TypeName));
+}
+
 TEST(Explorer, FixedCategoriesInOrder) {
     TExplorer m(testDefaults());
     std::string titles;

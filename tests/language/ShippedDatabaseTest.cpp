@@ -42,7 +42,7 @@ TEST(ShippedDatabase, EveryKeywordHasAKindAndAHint) {
         if (!b)
             continue;
         for (TSymItem* n = b->First; n; n = n->Next) {
-            const TSymDatabaseItem* it = n->Data->Item.get();
+            const TSymDatabaseItem* it = n->Data.Item.get();
             ASSERT_NE(it, nullptr);
             ++count;
             kinds.insert(it->Kind);

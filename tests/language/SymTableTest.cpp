@@ -98,9 +98,9 @@ TEST(SymTable, ChainsKeepOrderWhenMiddleHeadAndTailAreRemoved) {
     auto chain = [&] {
         std::string s, back;
         for (TSymItem* n = b->First; n; n = n->Next)
-            s += n->Key;
+            s += n->Key();
         for (TSymItem* n = b->Last; n; n = n->Prev)
-            back.insert(back.begin(), n->Key[0]);
+            back.insert(back.begin(), n->Key()[0]);
         EXPECT_EQ(s, back); // the Prev links mirror the Next links
         return s;
     };
@@ -200,4 +200,62 @@ TEST(SymTable, StampChangesWithEveryChangeOfTheEntries) {
     expectNew("set size");
     other.Add("Alpha");
     EXPECT_NE(other.Stamp(), t.Stamp());
+}
+
+TEST(SymTable, EntriesSurviveRemovesAndReuseAcrossManyNodeBlocks) {
+    // Enough names for several node blocks, the largest ones included; removed places are
+    // reused by later adds, and every entry keeps its own name, payload and chain links.
+    TSymTable t(TSymTable::kDocumentBuckets);
+    const int count = 20000;
+    auto name = [](const char* prefix, int i) { return prefix + std::to_string(i); };
+    for (int i = 0; i < count; ++i) {
+        TSymData* d = t.Add(name("Name", i));
+        d->Tag = i;
+        d->SetRefValue(i * 2);
+    }
+    for (int i = 0; i < count; i += 3)
+        ASSERT_TRUE(t.Remove(name("NAME", i)));
+    for (int i = 0; i < count; i += 3) {
+        TSymData* d = t.Add(name("Later", i));
+        d->Tag = -i;
+        d->Item = std::make_unique<TSymDatabaseItem>();
+        d->Item->Name = name("item", i);
+    }
+    for (int i = 0; i < count; ++i) {
+        const TSymData* d = t.Find(name("name", i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(d, nullptr) << i;
+            const TSymData* later = t.Find(name("LATER", i));
+            ASSERT_NE(later, nullptr) << i;
+            EXPECT_EQ(later->Name, name("Later", i));
+            EXPECT_EQ(later->Tag, -i);
+            ASSERT_NE(later->Item, nullptr);
+            EXPECT_EQ(later->Item->Name, name("item", i));
+        } else {
+            ASSERT_NE(d, nullptr) << i;
+            EXPECT_EQ(d->Name, name("Name", i));
+            EXPECT_EQ(d->Tag, i);
+            EXPECT_EQ(d->RefValue(), i * 2);
+        }
+    }
+    // The chains stay consistent both ways.
+    size_t entries = 0;
+    for (const auto& b : t.Buckets()) {
+        if (!b)
+            continue;
+        const TSymItem* prev = nullptr;
+        for (const TSymItem* n = b->First; n; n = n->Next) {
+            EXPECT_EQ(n->Prev, prev);
+            EXPECT_EQ(n->Key(), TSymTable::KeyOf(n->Data.Name));
+            prev = n;
+            ++entries;
+        }
+        EXPECT_EQ(b->Last, prev);
+    }
+    EXPECT_EQ(entries, size_t(count));
+    t.Clear();
+    EXPECT_EQ(t.Find("name1"), nullptr);
+    t.Add("Again")->Tag = 7;
+    ASSERT_NE(t.Find("AGAIN"), nullptr);
+    EXPECT_EQ(t.Find("again")->Tag, 7);
 }
