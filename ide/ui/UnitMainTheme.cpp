@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 
 namespace {
 
@@ -72,6 +73,7 @@ void TMainForm::ApplyPaletteScheme() {
     if (IconsForDarkPalette() != m_iconsDark) {
         m_iconsDark = !m_iconsDark;
         ApplyGrayIcons(EditorOptions().TVXGrayIcons);
+        m_statusIcon[1]->setPixmap(StatusImage(TPanelImage::Caret));
     }
     const bool dark = EditorOptions().FollowDarkPalette && PaletteIsDark();
     if (!dark && !m_darkShown)

@@ -251,8 +251,8 @@ void paintStatus(QPainter& p, int index, qreal s) {
         page(p, R(1, 1, 9, 11), QColor(0xFF, 0xE0, 0xE0));
         page(p, R(6, 4, 9, 11), QColor(0xFF, 0xE0, 0xE0));
         break;
-    case 5: // caret
-        p.setPen(QPen(kNavy, 1.6 * u));
+    case 5: // caret, on the status bar's window colour
+        p.setPen(QPen((IconsForDarkPalette() ? kInkForDark : kInkForLight).Blue, 1.6 * u));
         p.drawLine(P(8, 2), P(8, 14));
         p.drawLine(P(5, 2), P(11, 2));
         p.drawLine(P(5, 14), P(11, 14));

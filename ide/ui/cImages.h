@@ -20,7 +20,8 @@ QIcon TorvexIcon(const QString& name, bool gray = false);
 bool IconsForDarkPalette();
 /// The images of the status bar's other panels (after those of the first panel).
 enum class TPanelImage : uint8_t { Caret = 5, Update = 6 };
-/// The image of the status bar's first panel (the results window's faces use them too).
+/// The image of the status bar's first panel (the results window's faces use them too). The
+/// caret is drawn for the application's palette as it is now, like the icons.
 QPixmap StatusImage(TStatusImage image, int size = 16);
 QPixmap StatusImage(TPanelImage image, int size = 16);
 /// The icon of a completion entry's kind, px pixels square.

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
@@ -95,6 +96,16 @@ double captionContrast(const QImage& img, const QRect& area) {
         for (int y = area.top() + 1; y <= area.bottom(); ++y)
             best = std::max(best, contrast(img.pixelColor(x, y), back));
     }
+    return best;
+}
+
+/// The contrast of an image's most standing-out opaque pixel with the colour behind it.
+double imageContrast(const QImage& image, const QColor& back) {
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).alpha() > 200)
+                best = std::max(best, contrast(image.pixelColor(x, y), back));
     return best;
 }
 
@@ -250,13 +261,15 @@ TEST_F(Theme, MenuBarToolbarAndTitlesReadOnTheDockInBothPalettes) {
         // Images that are only lines keep the contrast of graphics (3) with the window.
         const QColor window = QApplication::palette().color(QPalette::Window);
         for (const char* name : {"undo", "redo", "cut", "close", "dropdown"}) {
-            const QImage icon = TorvexIcon(name).pixmap(16, 16).toImage();
-            double best = 1;
-            for (int y = 0; y < icon.height(); ++y)
-                for (int x = 0; x < icon.width(); ++x)
-                    if (icon.pixelColor(x, y).alpha() > 200)
-                        best = std::max(best, contrast(icon.pixelColor(x, y), window));
-            EXPECT_GE(best, 3.0) << name;
+            EXPECT_GE(imageContrast(TorvexIcon(name).pixmap(16, 16).toImage(), window), 3.0)
+                << name;
+        }
+        // So do the status bar's images, on the window colour.
+        for (QLabel* label : m->statusBar()->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull()) {
+                EXPECT_GE(imageContrast(label->pixmap().toImage(), window), 3.0)
+                    << "status image " << label->objectName().toStdString();
+            }
         }
         if (dark)
             shot(*m, "dark-dock");
