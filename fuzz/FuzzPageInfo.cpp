@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFileItem page;
     ReadPageInfo(ini, page);
     if (page.VersionRollover < 0 || page.VersionRollover > 255 || page.StatusImage < 0 ||
-        page.StatusImage > 4 || page.ResultsView > 1)
+        page.StatusImage > 4 || uint8_t(page.ResultsView) > 1)
         __builtin_trap();
     TIniFile written;
     WritePageInfo(written, page);

@@ -4,6 +4,7 @@
 // number advances and the first error to jump to. Decided from the results alone, so the rules
 // of the compile command are tested without a window.
 
+#include "compiler/cResultsFace.h"
 #include "compiler/cResultsItem.h"
 
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include <vector>
 
 class TCompilerResults;
-
-/// The two faces of the results window.
-enum class TResultsFace : uint8_t { Messages = 0, Summary = 1 };
 
 /// The images of the status bar's first panel.
 enum class TStatusImage : uint8_t { Ready = 0, Busy = 1, Warnings = 2, Error = 3, Duplicates = 4 };

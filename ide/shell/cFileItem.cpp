@@ -179,10 +179,10 @@ void ReadPageInfo(const TIniFile& ini, TFileItem& page) {
     page.ResultsHeight = ini.ReadInteger("Results", "Height", 117);
     switch (ini.ReadInteger("Results", "View", 0)) {
     case 1:
-        page.ResultsView = 0;
+        page.ResultsView = TResultsFace::Messages;
         break;
     case 2:
-        page.ResultsView = 1;
+        page.ResultsView = TResultsFace::Summary;
         break;
     default:
         page.ResultsVisible = false;
@@ -206,7 +206,7 @@ void WritePageInfo(TIniFile& ini, const TFileItem& page) {
     ini.WriteInteger("Version", "Build", page.VersionBuild);
     ini.WriteBool("Results", "Visible", page.ResultsVisible);
     ini.WriteInteger("Results", "Height", page.ResultsHeight);
-    ini.WriteInteger("Results", "View", page.ResultsView == 0 ? 1 : page.ResultsView == 1 ? 2 : 0);
+    ini.WriteInteger("Results", "View", page.ResultsView == TResultsFace::Messages ? 1 : 2);
     // One line in the file, whatever the message holds.
     std::string message = page.StatusMessage;
     for (char& c : message)

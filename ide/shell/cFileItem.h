@@ -4,6 +4,7 @@
 // and status state, its version numbers, its declared names, and the page information file
 // (".zni") beside it.
 
+#include "compiler/cResultsFace.h"
 #include "language/cSymTable.h"
 #include "platform/FileInfo.h"
 #include "shell/cFileText.h"
@@ -46,7 +47,7 @@ public:
     /// state only, never saved.
     std::vector<int> FoldedLines;
     bool ResultsVisible = false;
-    uint8_t ResultsView = 0;
+    TResultsFace ResultsView = TResultsFace::Messages;
     int32_t ResultsHeight = 117;
     std::string StatusMessage = "Ready";
     int32_t StatusImage = 0;

@@ -3,6 +3,7 @@
 // with its page tabs in the middle, the results at the bottom and a three-panel status bar.
 // It shows and forwards; the work it triggers lives in the subsystems' units.
 
+#include "compiler/cResultsFace.h"
 #include "platform/MessageLayer.h"
 #include "shell/cPageList.h"
 #include "ui/cEditor.h"
@@ -105,7 +106,7 @@ public:
     // ---- panels, status and caption ----
     void ShowExplorerPanel();
     void HideExplorerPanel();
-    void ShowResultsPanel(int view);
+    void ShowResultsPanel(TResultsFace view);
     void HideResultsPanel();
     bool ExplorerPanelVisible() const;
     bool ResultsPanelVisible() const;

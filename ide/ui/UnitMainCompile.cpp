@@ -132,7 +132,7 @@ void TMainForm::buildCompileCommands() {
     m_formResults->OnItemClick = [this](const TResultsRow& row) { GotoResult(&row); };
     m_formResults->OnToggle = [this] {
         if (TFileItem* page = ActivePage())
-            page->ResultsView = uint8_t(m_formResults->Face());
+            page->ResultsView = m_formResults->Face();
     };
     m_formResults->OnVersionClick = [this] { ShowVersionDialog(); };
     // "&Results..." has something to show only when the results window has.
@@ -216,7 +216,7 @@ void TMainForm::setPageVersion(TFileItem& page, const TBuildVersion& v) {
     page.VersionBuild = v.Build;
 }
 
-void TMainForm::ShowResultsPanel(int view) {
+void TMainForm::ShowResultsPanel(TResultsFace view) {
     m_formResults->ShowPanel(view);
     if (!ResultsPanelVisible() && m_formResults->HasAnything())
         showResultsPanelFrame();
@@ -235,7 +235,7 @@ void TMainForm::PopToggleViewClick() {
     if (ResultsPanelVisible()) {
         m_formResults->Toggle();
         if (page)
-            page->ResultsView = uint8_t(m_formResults->Face());
+            page->ResultsView = m_formResults->Face();
     } else if (page && m_formResults->HasAnything()) {
         ShowResultsPanel(page->ResultsView);
     }
@@ -408,7 +408,7 @@ void TMainForm::RenderCompileOutcome(const TCompileOutcome& outcome) {
             m_compile->RenderingOutcome = false;
         }
         if (outcome.Panel == TResultsPanelAction::Show)
-            ShowResultsPanel(int(outcome.Face));
+            ShowResultsPanel(outcome.Face);
         else if (outcome.Panel == TResultsPanelAction::Hide)
             HideResultsPanel();
         if (outcome.ClearUndo) {
@@ -420,7 +420,7 @@ void TMainForm::RenderCompileOutcome(const TCompileOutcome& outcome) {
     SetStatus(toQ(outcome.StatusText), outcome.StatusImage);
     if (TFileItem* page = ActivePage()) {
         if (!outcome.Skipped) {
-            page->ResultsView = uint8_t(m_formResults->Face());
+            page->ResultsView = m_formResults->Face();
             StorePageState();
         }
         WritePageInfo(page);
@@ -546,8 +546,8 @@ void TMainForm::GotoResult(const TResultsRow* item) {
     SetHighlightLine(item->Line, item->LineColor, item->LineTextColor);
     m_editor->setFocus();
     TFileItem* page = ActivePage();
-    if (page && page->HasErrorFile() && page->ResultsView == 0)
-        ShowResultsPanel(0);
+    if (page && page->HasErrorFile() && page->ResultsView == TResultsFace::Messages)
+        ShowResultsPanel(TResultsFace::Messages);
 }
 
 void TMainForm::SetHighlightLine(int line, const QColor& background, const QColor& text) {

@@ -255,7 +255,7 @@ void TMainForm::StorePageState() {
         return;
     m_editor->StorePageState(*page);
     page->ResultsVisible = ResultsPanelVisible();
-    page->ResultsView = uint8_t(m_formResults->Face());
+    page->ResultsView = m_formResults->Face();
     page->ResultsHeight = m_resultsHeight;
     page->StatusMessage = toStd(StatusText());
     page->StatusImage = int32_t(CurrentStatusImage());

@@ -292,7 +292,7 @@ TFormResults::TFormResults(TCompilerResults& results, QWidget* parent)
     m_timer->setInterval(kTimerInterval);
     connect(m_timer, &QTimer::timeout, this, [this] { onTimer(); });
 
-    ShowPanel(1);
+    ShowPanel(TResultsFace::Summary);
 }
 
 TFormResults::~TFormResults() = default;
@@ -314,34 +314,31 @@ bool TFormResults::HasMessages() const {
     return m_results.HasErrors || m_results.HasWarnings;
 }
 
-void TFormResults::ShowPanel(int face) {
-    if (face == 0 && !HasMessages())
-        face = 1;
-    else if (face == 1 && !HasUsage())
-        face = 0;
+void TFormResults::ShowPanel(TResultsFace face) {
+    using enum TResultsFace;
+    if (face == Messages && !HasMessages())
+        face = Summary;
+    else if (face == Summary && !HasUsage())
+        face = Messages;
     auto* stack = static_cast<QStackedLayout*>(layout());
-    if (face == 1 && HasUsage()) {
-        m_face = 1;
+    if (face == Summary && HasUsage()) {
+        m_face = Summary;
         stack->setCurrentWidget(m_panelSuccess);
-    } else if (face == 0 && HasMessages()) {
-        m_face = 0;
+    } else if (face == Messages && HasMessages()) {
+        m_face = Messages;
         stack->setCurrentWidget(m_panelFail);
     }
     RefreshList();
 }
 
 bool TFormResults::CanToggle() const {
-    if (m_face == 0)
-        return HasUsage();
-    if (m_face == 1)
-        return HasMessages();
-    return false;
+    return m_face == TResultsFace::Messages ? HasUsage() : HasMessages();
 }
 
 void TFormResults::Toggle() {
     if (!CanToggle())
         return;
-    ShowPanel(m_face == 0 ? 1 : 0);
+    ShowPanel(m_face == TResultsFace::Messages ? TResultsFace::Summary : TResultsFace::Messages);
     if (OnToggle)
         OnToggle();
 }

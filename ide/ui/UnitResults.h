@@ -3,6 +3,8 @@
 // as a list of messages the user can follow to their lines, or after a successful build as a
 // usage summary with the target, the HEX file's time and two animated memory bars.
 
+#include "compiler/cResultsFace.h"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -45,10 +47,9 @@ public:
     bool HasUsage() const;
     bool HasMessages() const;
     bool HasAnything() const { return HasUsage() || HasMessages(); }
-    /// 0 the message list, 1 the usage summary; falls to the other face when the asked one has
-    /// nothing to show.
-    void ShowPanel(int face);
-    int Face() const { return m_face; }
+    /// Shows the given face; falls to the other face when the asked one has nothing to show.
+    void ShowPanel(TResultsFace face);
+    TResultsFace Face() const { return m_face; }
     bool CanToggle() const;
     void Toggle();
     /// The version text of the summary ("" for none).
@@ -98,7 +99,7 @@ private:
     void setHotRow(int row);
 
     TCompilerResults& m_results;
-    int m_face = 1;
+    TResultsFace m_face = TResultsFace::Summary;
     double m_codePercent = 0, m_dataPercent = 0;
     double m_codeShown = 0, m_dataShown = 0;
     double m_codeStep = 0, m_dataStep = 0;

@@ -181,7 +181,7 @@ TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
     EXPECT_TRUE(main->menuBar()->isEnabled());
     // FullSummary is on by default: the summary opens.
     EXPECT_TRUE(main->ResultsPanelVisible());
-    EXPECT_EQ(main->FormResults()->Face(), 1);
+    EXPECT_EQ(main->FormResults()->Face(), TResultsFace::Summary);
     EXPECT_EQ(main->FormResults()->VersionLabelText(), "version 0.0.0.1");
     EXPECT_EQ(main->FormResults()->TitleText(),
               "Compilation Success for Target Device 16F877 (20 MHz)");
@@ -200,19 +200,19 @@ TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
     compileWith(Qt::Key_F9);
     EXPECT_EQ(page().VersionBuild, 1);
     EXPECT_EQ(main->FormResults()->VersionLabelText(), "No version information (click to enable)");
-    SymDatabase().Override = false;
+    env.SymbolDatabase.Override = false;
 }
 
 TEST_F(MainCompile, WarningsOpenTheMessageList) {
-    plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"),
-                    "16F877,1024,45,20\r\nwarning at line [3] in file [" +
-                        plat::toLowerAscii(source) + "] *** unused ***\r\n");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"),
+                                "16F877,1024,45,20\r\nwarning at line [3] in file [" +
+                                    plat::toLowerAscii(source) + "] *** unused ***\r\n"));
     succeedScript();
     compileWith(Qt::Key_F9);
     EXPECT_EQ(main->StatusText(), "Success : 1024 program words used, 45 variable bytes used");
     EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Warnings);
     EXPECT_TRUE(main->ResultsPanelVisible());
-    EXPECT_EQ(main->FormResults()->Face(), 0);
+    EXPECT_EQ(main->FormResults()->Face(), TResultsFace::Messages);
     EXPECT_TRUE(main->FormResults()->CanToggle());
 
     // The results title's drop-down switches to the summary and back, then closes the panel.
@@ -224,10 +224,10 @@ TEST_F(MainCompile, WarningsOpenTheMessageList) {
     emit menu->aboutToShow();
     EXPECT_TRUE(toggle->isEnabled());
     toggle->trigger();
-    EXPECT_EQ(main->FormResults()->Face(), 1);
-    EXPECT_EQ(page().ResultsView, 1);
+    EXPECT_EQ(main->FormResults()->Face(), TResultsFace::Summary);
+    EXPECT_EQ(page().ResultsView, TResultsFace::Summary);
     toggle->trigger();
-    EXPECT_EQ(main->FormResults()->Face(), 0);
+    EXPECT_EQ(main->FormResults()->Face(), TResultsFace::Messages);
     close->trigger();
     EXPECT_FALSE(main->ResultsPanelVisible());
 }
@@ -241,7 +241,7 @@ TEST_F(MainCompile, F9FailureListsMessagesAndOpensTheIncludeAtTheLine) {
     EXPECT_EQ(main->StatusText(), "Compilation errors");
     EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Error);
     EXPECT_TRUE(main->ResultsPanelVisible());
-    EXPECT_EQ(main->FormResults()->Face(), 0);
+    EXPECT_EQ(main->FormResults()->Face(), TResultsFace::Messages);
     EXPECT_EQ(main->FormResults()->RowCount(), 2);
     // AutoError: the include file (not open before) is shown at its line, highlighted.
     EXPECT_EQ(main->ActiveFileName().toStdString(), include);

@@ -53,8 +53,8 @@ TEST(ResultsWindow, UsageSummaryTexts) {
     fillUsage(r);
     TFormResults w(r);
     w.RefreshList();
-    w.ShowPanel(1);
-    EXPECT_EQ(w.Face(), 1);
+    w.ShowPanel(TResultsFace::Summary);
+    EXPECT_EQ(w.Face(), TResultsFace::Summary);
     EXPECT_EQ(w.TitleText(), "Compilation Success for Target Device 16F877 (20 MHz)");
     EXPECT_EQ(w.CodeText(), "1024 program words used from a possible 8192 (12.50%)");
     EXPECT_EQ(w.DataText(), "45 variable bytes used from a possible 368 (12.23%)");
@@ -82,7 +82,7 @@ TEST(ResultsWindow, VersionLabelAndItsClick) {
     w.SetVersion("1.0.0.3"); // no usage yet: nothing to show it with
     EXPECT_EQ(w.VersionLabelText(), "No version information (click to enable)");
     fillUsage(r);
-    w.ShowPanel(1);
+    w.ShowPanel(TResultsFace::Summary);
     EXPECT_EQ(w.VersionLabelText(), "version 1.0.0.3"); // kept and shown with the summary
     w.SetVersion("  ");
     EXPECT_EQ(w.VersionLabelText(), "No version information (click to enable)");
@@ -100,7 +100,7 @@ TEST(ResultsWindow, BarsGrowFromNothingWhenShown) {
     fillUsage(r);
     r.ProgramUsed = 2048; // 25 %
     TFormResults w(r);
-    w.ShowPanel(1);
+    w.ShowPanel(TResultsFace::Summary);
     EXPECT_DOUBLE_EQ(w.CodeShown(), 25.0);
     w.resize(580, 144);
     w.show();
@@ -144,26 +144,26 @@ TEST(ResultsWindow, FacesAndToggling) {
     w.OnToggle = [&] { ++toggles; };
     // Warnings only: the list, and nothing to toggle to.
     addItem(r, ResultsKind::Warning, 3, "unused");
-    w.ShowPanel(1);
-    EXPECT_EQ(w.Face(), 0);
+    w.ShowPanel(TResultsFace::Summary);
+    EXPECT_EQ(w.Face(), TResultsFace::Messages);
     EXPECT_FALSE(w.CanToggle());
     w.Toggle();
     EXPECT_EQ(toggles, 0);
     // Warnings and usage: both ways.
     fillUsage(r);
-    w.ShowPanel(0);
+    w.ShowPanel(TResultsFace::Messages);
     EXPECT_TRUE(w.CanToggle());
     w.Toggle();
-    EXPECT_EQ(w.Face(), 1);
+    EXPECT_EQ(w.Face(), TResultsFace::Summary);
     EXPECT_TRUE(w.CanToggle());
     w.Toggle();
-    EXPECT_EQ(w.Face(), 0);
+    EXPECT_EQ(w.Face(), TResultsFace::Messages);
     EXPECT_EQ(toggles, 2);
     EXPECT_TRUE(w.HasAnything());
     // Nothing at all: the panels stay as they were.
     r.Clear();
-    w.ShowPanel(1);
-    EXPECT_EQ(w.Face(), 0);
+    w.ShowPanel(TResultsFace::Summary);
+    EXPECT_EQ(w.Face(), TResultsFace::Messages);
     EXPECT_FALSE(w.HasAnything());
 }
 
@@ -196,7 +196,7 @@ TEST(ResultsWindow, RowsLookLikeLinksOnlyWithALineAndAllReportClicks) {
     TFormResults w(r);
     std::vector<TResultsRow> clicked;
     w.OnItemClick = [&](const TResultsRow& row) { clicked.push_back(row); };
-    w.ShowPanel(0);
+    w.ShowPanel(TResultsFace::Messages);
     w.resize(580, 144);
     w.show();
     QTreeView* view = w.TreeView();

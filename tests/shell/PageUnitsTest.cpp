@@ -364,7 +364,7 @@ TEST(FileItem, PageInformationDefaultsAndLimits) {
         TIniFile ini;
         ini.LoadFromBytes(c.ini);
         TFileItem page;
-        page.ResultsView = 1;
+        page.ResultsView = TResultsFace::Summary;
         ReadPageInfo(ini, page);
         EXPECT_EQ(page.CaretX, c.caretX) << c.name;
         EXPECT_EQ(page.CaretY, c.caretY) << c.name;
@@ -372,7 +372,7 @@ TEST(FileItem, PageInformationDefaultsAndLimits) {
         EXPECT_EQ(page.StatusImage, c.image) << c.name;
         EXPECT_EQ(page.ResultsVisible, c.visible) << c.name;
         if (c.visible) {
-            EXPECT_EQ(page.ResultsView, c.view) << c.name;
+            EXPECT_EQ(int(page.ResultsView), c.view) << c.name;
         }
         EXPECT_EQ(page.StatusMessage, c.message) << c.name;
         EXPECT_TRUE(page.VersionEnabled) << c.name;
@@ -392,7 +392,7 @@ void fillPage(TFileItem& page) {
     page.VersionBuild = 4;
     page.ResultsVisible = true;
     page.ResultsHeight = 150;
-    page.ResultsView = 1;
+    page.ResultsView = TResultsFace::Summary;
     page.StatusMessage = "Compiled OK";
     page.StatusImage = 2;
 }
@@ -419,7 +419,7 @@ TEST(FileItem, PageInformationFilesMatchTheGoldenFiles) {
     EXPECT_EQ(back.VersionRollover, 99);
     EXPECT_FALSE(back.VersionEnabled);
     EXPECT_EQ(back.VersionBuild, 4);
-    EXPECT_EQ(back.ResultsView, 1);
+    EXPECT_EQ(back.ResultsView, TResultsFace::Summary);
     EXPECT_TRUE(back.ResultsVisible);
     EXPECT_EQ(back.StatusMessage, "Compiled OK");
 }

@@ -298,7 +298,7 @@ TEST_F(Theme, PictureOfTheDarkWindow) {
                      "GoTo Main\r\n");
     m->ExplorerLink()->RequestParse();
     ASSERT_TRUE(waitFor([&] { return m->ExplorerLink()->OutlineCurrent(); }, 30000));
-    m->ShowResultsPanel(0);
+    m->ShowResultsPanel(TResultsFace::Messages);
     e->setFocus();
     e->setCursorPosition(8, 8);
     QTest::keyClick(e, Qt::Key_Space);
