@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes as a settings file.
     TSettingsStore store("/nonexistent/fuzz.conf", true);
     store.LoadFromBytes(bytes);
-    TEditorOptions options;
+    static TSymDatabase db{"", ""};
+    TEditorOptions options{db};
     options.LoadFromRegistry(store);
     if (options.TabWidth < 1 || options.TabWidth > 32 || options.RightGutterWidth < 4 ||
         options.RightGutterWidth > 160 || options.FontSize < 6 || options.FontSize > 16 ||

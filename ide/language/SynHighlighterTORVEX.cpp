@@ -205,8 +205,7 @@ constexpr bool isDeclaredKind(uint8_t k) {
 } // namespace
 
 TSynTorvex::TSynTorvex(const TSymDatabase* db)
-    : m_db(db ? db : &SymDatabase()),
-      m_wordCache(std::make_unique<WordCacheEntry[]>(size_t(1) << kWordCacheBits)) {
+    : m_db(db), m_wordCache(std::make_unique<WordCacheEntry[]>(size_t(1) << kWordCacheBits)) {
     ResetAttributes();
     AsmAttri = &m_attrs[aAsm];
     CommentAttri = &m_attrs[aComment];

@@ -100,7 +100,7 @@ public:
     static constexpr int kAttributeCount = 21;
 
     /// db is read on every word (not owned); the program's database by default.
-    explicit TSynTorvex(const TSymDatabase* db = nullptr);
+    explicit TSynTorvex(const TSymDatabase* db);
     TSynTorvex(const TSynTorvex&) = delete;
     TSynTorvex& operator=(const TSynTorvex&) = delete;
 

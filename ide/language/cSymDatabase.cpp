@@ -17,11 +17,6 @@ TSymDatabase::TSymDatabase(std::string appFolder, std::string userFolder)
 
 TSymDatabase::TSymDatabase() : TSymDatabase(GetAppFolder(), GetDatabaseFolder()) {}
 
-TSymDatabase& SymDatabase() {
-    static TSymDatabase db;
-    return db;
-}
-
 // ---- settings ----
 
 void TSymDatabase::LoadSettings() {

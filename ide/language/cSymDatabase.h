@@ -147,6 +147,3 @@ private:
 
     std::vector<std::string> m_lastErrors;
 };
-
-/// The program's one database, created on first use and kept until the program ends.
-TSymDatabase& SymDatabase();

@@ -114,7 +114,7 @@ int32_t NormalisedConnectionMode(int32_t mode) {
     return mode == kConnectionDialUp || mode == kConnectionLan ? mode : kConnectionManual;
 }
 
-TEditorOptions::TEditorOptions() {
+TEditorOptions::TEditorOptions(const TSymDatabase& db) : Highlighter(&db) {
     SetDefaults();
 }
 

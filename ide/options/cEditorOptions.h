@@ -104,8 +104,9 @@ struct TEditorSettings {
 
 class TEditorOptions : public TEditorSettings {
 public:
-    /// The defaults: every setting, the editor font and the attribute colours and styles.
-    TEditorOptions();
+    /// The defaults: every setting, the editor font and the attribute colours and styles. The
+    /// highlighter reads its keywords from db, which outlives the options.
+    explicit TEditorOptions(const TSymDatabase& db);
     TEditorOptions(const TEditorOptions&) = delete;
     TEditorOptions& operator=(const TEditorOptions&) = delete;
 

@@ -10,11 +10,7 @@ TFileItem::TFileItem() : TFileItem(std::make_unique<TBytesText>()) {}
 TFileItem::TFileItem(std::unique_ptr<TPageText> text)
     : m_text(text ? std::move(text) : std::make_unique<TBytesText>()) {}
 
-TFileItem::~TFileItem() {
-    // The database must not keep pointing at the names of a page that is gone.
-    if (SymDatabase().DocumentSymbols == &Symbols)
-        SymDatabase().DocumentSymbols = nullptr;
-}
+TFileItem::~TFileItem() = default;
 
 void TFileItem::setNames(const std::string& fileName) {
     FileName = fileName;

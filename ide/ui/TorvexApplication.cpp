@@ -34,10 +34,11 @@ TEnvironment* g_env = nullptr;
 }
 
 TEnvironment::TEnvironment()
-    : SymbolDatabase(SymDatabase()), Results(std::make_unique<TCompilerResults>()),
+    : m_symbolDatabase(std::make_unique<TSymDatabase>()), SymbolDatabase(*m_symbolDatabase),
+      Results(std::make_unique<TCompilerResults>()),
       Compiler(std::make_unique<TCompiler>(*Results)),
       Project(std::make_unique<TCompilerProject>()), Programmer(std::make_unique<TProgrammer>()),
-      EditorOptions(std::make_unique<TEditorOptions>()) {
+      EditorOptions(std::make_unique<TEditorOptions>(SymbolDatabase)) {
     g_env = this;
     // Complete before any window is built: the windows take references to these.
     EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());

@@ -31,6 +31,11 @@ struct TEnvironment {
     TEnvironment(const TEnvironment&) = delete;
     TEnvironment& operator=(const TEnvironment&) = delete;
 
+private:
+    // First, so that it goes last: everything below may read it.
+    const std::unique_ptr<TSymDatabase> m_symbolDatabase;
+
+public:
     /// The keyword databases and the current target; its settings are read when the
     /// environment is made, the databases themselves when the main window is first shown.
     TSymDatabase& SymbolDatabase;

@@ -143,7 +143,7 @@ QFont EditorFont(const TEditorSettings& settings) {
 }
 
 TFormEditorOptions::TFormEditorOptions(TEditorOptions& options, TSymDatabase& db, QWidget* parent)
-    : QDialog(parent), m_options(options), m_db(db), m_work(std::make_unique<TEditorOptions>()) {
+    : QDialog(parent), m_options(options), m_db(db), m_work(std::make_unique<TEditorOptions>(db)) {
     setObjectName("FormEditorOptions");
     setWindowTitle("Options");
     m_pages = new QTabWidget(this);

@@ -219,6 +219,8 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
 
 TMainForm::~TMainForm() {
     releaseHelp();
+    // The pages go with the window; the environment's database outlives them.
+    m_env.SymbolDatabase.DocumentSymbols = nullptr;
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }

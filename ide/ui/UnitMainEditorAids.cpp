@@ -9,6 +9,7 @@
 #include "language/cSymDatabase.h"
 #include "options/cEditorOptions.h"
 #include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
 #include "ui/TorvexLexer.h"
 #include "ui/UnitExplorer.h"
 #include "ui/cEditor.h"
@@ -100,7 +101,7 @@ bool TMainForm::ShowCompletionList(bool asked) {
             return false;
     }
     const TExplorer* outline = m_explorerLink ? &m_explorerLink->ModelOf(*page) : nullptr;
-    m_completion->Build(SymDatabase(), outline);
+    m_completion->Build(m_env.SymbolDatabase, outline);
     const std::vector<TCompletionItem> items = m_completion->Matching(word.toStdString());
     // A word typed out in full needs no list.
     if (!asked && items.size() == 1 &&

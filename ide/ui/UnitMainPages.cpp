@@ -269,6 +269,9 @@ void TMainForm::PageAdded(TFileItem& /*page*/, TPageIndex /*index*/) {
 }
 
 void TMainForm::PageRemoved(TFileItem& page, TPageIndex /*index*/) {
+    // The database must not keep pointing at the names of a page that is going.
+    if (m_env.SymbolDatabase.DocumentSymbols == &page.Symbols)
+        m_env.SymbolDatabase.DocumentSymbols = nullptr;
     if (&page == m_shownPage) {
         m_documents->Show(nullptr);
         m_shownPage = nullptr;

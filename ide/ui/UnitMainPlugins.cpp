@@ -280,8 +280,8 @@ public:
             return;
         // The outline starts again with the database's target.
         TExplorer& outline = model(*page);
-        outline.SetDevice(SymDatabase().Device);
-        outline.Osc = SymDatabase().Osc;
+        outline.SetDevice(m_main.Environment().SymbolDatabase.Device);
+        outline.Osc = m_main.Environment().SymbolDatabase.Osc;
         e->beginUndoAction();
         e->selectAll(true);
         e->removeSelectedText();

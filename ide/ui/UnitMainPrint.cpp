@@ -15,6 +15,7 @@
 #include "options/cEditorOptions.h"
 #include "platform/FileUtil.h"
 #include "shell/cFileItem.h"
+#include "ui/TorvexApplication.h"
 #include "ui/TorvexLexer.h"
 #include "ui/UnitEditorOptions.h"
 #include "ui/cActionNames.h"
@@ -210,14 +211,14 @@ void TMainForm::CopySelectionToClipboard() {
 
 std::string TMainForm::DisplaySpelling(TFileItem& page, std::string_view text) {
     std::string converted(text);
-    TDocumentSymbolsScope scope(SymDatabase(), &page.Symbols);
+    TDocumentSymbolsScope scope(m_env.SymbolDatabase, &page.Symbols);
     TSynExporterTindral(*m_highlighter).ConvertLines(converted);
     return converted;
 }
 
 bool TMainForm::ExportPage(TFileItem& page, TSaveFilterKind kind, const std::string& fileName,
                            std::string* err) {
-    TDocumentSymbolsScope scope(SymDatabase(), &page.Symbols);
+    TDocumentSymbolsScope scope(m_env.SymbolDatabase, &page.Symbols);
     const std::string_view text = page.Text().View();
     if (kind == TSaveFilterKind::Html) {
         TSynExporterHTML html(*m_highlighter);

@@ -6,6 +6,7 @@
 
 #include "language/cSymDatabase.h"
 #include "platform/TextUtil.h"
+#include "ui/TorvexApplication.h"
 #include "ui/UnitExplorer.h"
 #include "ui/UnitSFR.h"
 
@@ -26,7 +27,8 @@ void TMainForm::buildRegisterViewer() {
     m_explorerLink->OnShowRegister = [this](const TExplorerSFR& sfr) { ShowRegister(sfr); };
     m_explorerLink->OnDeviceChanged = [this] {
         // The viewer shows a register of the device the program had before.
-        if (m_formSFR->isVisible() && !plat::iequals(m_formSFR->Device, SymDatabase().Device))
+        if (m_formSFR->isVisible() &&
+            !plat::iequals(m_formSFR->Device, m_env.SymbolDatabase.Device))
             m_formSFR->close();
         emit DeviceChanged();
     };
@@ -34,7 +36,7 @@ void TMainForm::buildRegisterViewer() {
 }
 
 void TMainForm::ShowRegister(const TExplorerSFR& sfr) {
-    m_formSFR->Device = SymDatabase().Device;
+    m_formSFR->Device = m_env.SymbolDatabase.Device;
     m_formSFR->ShowRegister(sfr);
     if (!m_formSFR->isVisible())
         m_formSFR->show();

@@ -164,9 +164,9 @@ protected:
 TEST_F(MainCompile, F9SuccessShowsTheSummaryAndAdvancesTheBuild) {
     // The page's outline sets the device: it is awaited before the device is set by hand.
     ASSERT_TRUE(waitForOutline());
-    SymDatabase().Override = true;
-    SymDatabase().Device = "16F877";
-    SymDatabase().Osc = 20;
+    env.SymbolDatabase.Override = true;
+    env.SymbolDatabase.Device = "16F877";
+    env.SymbolDatabase.Osc = 20;
     succeedScript();
     ASSERT_EQ(page().VersionBuild, 0);
     emit main->MenuView()->aboutToShow();
@@ -287,9 +287,9 @@ TEST_F(MainCompile, ASuccessfulRecompileEndsTheErrorHighlight) {
 
 TEST_F(MainCompile, F9RightAfterOpeningUsesTheDeviceThePageDeclares) {
     // The environment's own device differs from the one the page declares.
-    SymDatabase().Override = true;
-    SymDatabase().Device = "16F84";
-    SymDatabase().Osc = 4;
+    env.SymbolDatabase.Override = true;
+    env.SymbolDatabase.Device = "16F84";
+    env.SymbolDatabase.Osc = 4;
     const std::string declared =
         t.write("Work/Declared.bas", "DEVICE 16F877A\r\nXTAL = 20\r\nhigh portb.0\r\n");
     succeedScript();
@@ -554,7 +554,7 @@ TEST_F(MainCompile, CompileAndProgramHandsTheHexFileToTheProgrammer) {
     std::vector<std::pair<QString, QString>> launched;
     main->SetProgrammerLauncher(
         [&](const QString& hex, const QString& device) { launched.emplace_back(hex, device); });
-    SymDatabase().Device = "16F628A";
+    env.SymbolDatabase.Device = "16F628A";
     compileWith(Qt::Key_F10);
     ASSERT_EQ(launched.size(), 1u);
     EXPECT_EQ(launched[0].first.toStdString(), t.file("Work/Prog.hex"));

@@ -108,7 +108,7 @@ TEST(ExplorerMainForm, TypedDimAppearsAndChoosingItMovesTheCaret) {
     ASSERT_TRUE(index.isValid());
     EXPECT_TRUE(w.form().TreeView()->isExpanded(index.parent()));
     // The highlighter now knows the name.
-    EXPECT_EQ(SymKind::Identifier, SymDatabase().GetKind("counter"));
+    EXPECT_EQ(SymKind::Identifier, w.env.SymbolDatabase.GetKind("counter"));
 
     w.editor().setCursorPosition(0, 0);
     w.form().ClickItem(item);
@@ -142,10 +142,10 @@ TEST(ExplorerMainForm, EachPageShowsItsOwnOutlineAndDevice) {
     const std::string b = w.dir.write("b.bas", "DIM inB\r\n");
     w.main->OpenFile(QString::fromStdString(a));
     ASSERT_TRUE(waitFor([&] { return w.find("Variables", "inA") != nullptr; }, 20000));
-    EXPECT_EQ("16F877", SymDatabase().Device);
-    EXPECT_TRUE(SymDatabase().SourceDeclaresDevice);
-    EXPECT_EQ(8, SymDatabase().Osc);
-    EXPECT_TRUE(SymDatabase().SourceDeclaresXtal);
+    EXPECT_EQ("16F877", w.env.SymbolDatabase.Device);
+    EXPECT_TRUE(w.env.SymbolDatabase.SourceDeclaresDevice);
+    EXPECT_EQ(8, w.env.SymbolDatabase.Osc);
+    EXPECT_TRUE(w.env.SymbolDatabase.SourceDeclaresXtal);
     EXPECT_EQ(1, deviceChanges);
     EXPECT_EQ(1, oscChanges);
     // Registers of the declared device are listed under its node.
@@ -156,13 +156,13 @@ TEST(ExplorerMainForm, EachPageShowsItsOwnOutlineAndDevice) {
     w.main->OpenFile(QString::fromStdString(b));
     ASSERT_TRUE(waitFor([&] { return w.find("Variables", "inB") != nullptr; }, 20000));
     EXPECT_EQ(nullptr, w.find("Variables", "inA"));
-    EXPECT_EQ("16F84", SymDatabase().Device);
-    EXPECT_FALSE(SymDatabase().SourceDeclaresDevice);
-    EXPECT_EQ(4, SymDatabase().Osc);
+    EXPECT_EQ("16F84", w.env.SymbolDatabase.Device);
+    EXPECT_FALSE(w.env.SymbolDatabase.SourceDeclaresDevice);
+    EXPECT_EQ(4, w.env.SymbolDatabase.Osc);
 
     ASSERT_TRUE(w.main->ActivatePageByName(QString::fromStdString(a)));
     EXPECT_NE(nullptr, w.find("Variables", "inA")); // shown at once, before any parse
-    EXPECT_EQ("16F877", SymDatabase().Device);
+    EXPECT_EQ("16F877", w.env.SymbolDatabase.Device);
 }
 
 TEST(ExplorerMainForm, IncludesAreListedAndOpenFromTheExplorer) {

@@ -233,7 +233,7 @@ TEST(InstalledTree, F9InTheInstalledEnvironmentBuildsASampleWithTheBundledCompil
         main.OpenFile(QString::fromStdString(source));
         // The outline of the page tells the project file that the source names its device.
         ASSERT_TRUE(testing_support::waitFor(
-            []() -> bool { return SymDatabase().SourceDeclaresDevice; }, 60000));
+            [&env]() -> bool { return env.SymbolDatabase.SourceDeclaresDevice; }, 60000));
         QTest::keyClick(main.Editor(), Qt::Key_F9);
         EXPECT_TRUE(testing_support::waitFor(
             [&] { return !main.Compiling() && plat::fileExists(work.file("counter.tde")); },

@@ -7,18 +7,26 @@
 #include "TestSupport.h"
 #include "platform/SettingsStore.h"
 
+#include "language/cSymDatabase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
+/// The keyword database the options' highlighter reads (nothing loaded: no keywords).
+const TSymDatabase& database() {
+    static const TSymDatabase db{"", ""};
+    return db;
+}
+
 TEST(ColorScheme, DefaultsTurnDarkAndOwnColoursWin) {
-    TEditorOptions options;
+    TEditorOptions options{database()};
     TSynHighlighterAttributes* comment = options.AttributeByRegistryName("Comment");
     TSynHighlighterAttributes* sfr = options.AttributeByRegistryName("SFR");
     sfr->Foreground = ColorRGB(0xFF, 0x00, 0xFF); // chosen by the person
     sfr->Background = ColorRGB(0x10, 0x10, 0x10);
 
-    TSynTorvex hl;
+    TSynTorvex hl(&database());
     AssignSchemeAttributes(hl, options, true);
     for (const TOptionsAttribute& a : OptionsAttributes()) {
         SCOPED_TRACE(a.RegistryName);
@@ -40,7 +48,7 @@ TEST(ColorScheme, DefaultsTurnDarkAndOwnColoursWin) {
     EXPECT_EQ(comment->Foreground, Palette::Navy);
 
     // A light palette shows the options' colours as they are.
-    TSynTorvex light;
+    TSynTorvex light(&database());
     AssignSchemeAttributes(light, options, false);
     EXPECT_EQ(light.CommentAttri->Foreground, Palette::Navy);
     EXPECT_EQ(light.SFRAttri->Foreground, ColorRGB(0xFF, 0x00, 0xFF));
@@ -73,7 +81,7 @@ TEST(EditingAidsOptions, MissingStoredAndOutOfRange) {
         TSettingsStore s(t.file("a.conf"));
         s.CreateKey(key);
         s.WriteBool(key, "AutoError", false); // an options key from before the aids
-        TEditorOptions o;
+        TEditorOptions o{database()};
         o.LoadFromRegistry(s);
         EXPECT_FALSE(o.CodeFolding);
         EXPECT_FALSE(o.AutoComplete);
@@ -83,14 +91,14 @@ TEST(EditingAidsOptions, MissingStoredAndOutOfRange) {
     }
     {
         TSettingsStore s(t.file("b.conf"));
-        TEditorOptions o;
+        TEditorOptions o{database()};
         o.CodeFolding = o.AutoComplete = o.FollowDarkPalette = true;
         o.AutoCompleteChars = 5;
         o.EditorZoom = -3;
         o.SaveToRegistry(s);
         ASSERT_TRUE(s.Save());
         TSettingsStore again(s.FileName());
-        TEditorOptions p;
+        TEditorOptions p{database()};
         p.LoadFromRegistry(again);
         EXPECT_TRUE(p.CodeFolding && p.AutoComplete && p.FollowDarkPalette);
         EXPECT_EQ(p.AutoCompleteChars, 5);
@@ -98,7 +106,7 @@ TEST(EditingAidsOptions, MissingStoredAndOutOfRange) {
 
         again.WriteInteger(key, "AutoCompleteChars", 0);
         again.WriteInteger(key, "EditorZoom", 99);
-        TEditorOptions q;
+        TEditorOptions q{database()};
         q.LoadFromRegistry(again);
         EXPECT_EQ(q.AutoCompleteChars, 3);
         EXPECT_EQ(q.EditorZoom, 0);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "language/cSymDatabase.h"
 #include "options/cEditorOptions.h"
 #include "platform/FileUtil.h"
 #include "platform/Folders.h"
@@ -32,12 +33,18 @@ void writeAllButLockToolbar(TSettingsStore& s) {
     s.WriteInteger(kOptions, "TabWidth", 8);
 }
 
+/// The keyword database the options' highlighter reads (nothing loaded: no keywords).
+const TSymDatabase& database() {
+    static const TSymDatabase db{"", ""};
+    return db;
+}
+
 } // namespace
 
 TEST(EditorOptions, FreshInstallationHasTheDefaults) {
     TempDir t;
     TSettingsStore s = storeIn(t);
-    TEditorOptions o;
+    TEditorOptions o{database()};
     o.LoadFromRegistry(s);
     EXPECT_TRUE(o.AutoError);
     EXPECT_TRUE(o.OpenLastFile);
@@ -85,7 +92,7 @@ TEST(EditorOptions, AMissingValueTakesOnlyItsOwnDefault) {
     TempDir t;
     TSettingsStore s = storeIn(t);
     writeAllButLockToolbar(s);
-    TEditorOptions o;
+    TEditorOptions o{database()};
     o.LoadFromRegistry(s);
     // Everything stored is read, also the values after the missing one's place.
     EXPECT_FALSE(o.AutoError);
@@ -103,7 +110,7 @@ TEST(EditorOptions, AMissingValueTakesOnlyItsOwnDefault) {
     // A value missing in the middle does not reset what follows either.
     s.DeleteValue(kOptions, "ShowLineNumbers");
     s.WriteBool(kOptions, "LockToolbar", false);
-    TEditorOptions p;
+    TEditorOptions p{database()};
     p.LoadFromRegistry(s);
     EXPECT_FALSE(p.ShowLineNumbers);
     EXPECT_TRUE(p.SmartTab);
@@ -120,7 +127,7 @@ TEST(EditorOptions, BadValuesFallBackToTheirDefaults) {
     s.WriteString(kOptions, "DefaultSourceFolder", t.file("gone"));
     s.WriteInteger(kHighlighter, "FontSize", 99);
     s.WriteString(kHighlighter, "FontName", "");
-    TEditorOptions o;
+    TEditorOptions o{database()};
     o.LoadFromRegistry(s);
     EXPECT_EQ(o.Author, "[select VIEW...EDITOR OPTIONS]");
     EXPECT_EQ(o.TabWidth, 4);
@@ -166,7 +173,7 @@ TEST(EditorOptions, StyleLettersAndColourChoices) {
 TEST(EditorOptions, WrittenSettingsReadBackTheSame) {
     TempDir t;
     TSettingsStore s = storeIn(t);
-    TEditorOptions o;
+    TEditorOptions o{database()};
     o.Author = "Ada";
     o.TabWidth = 2;
     o.LockToolbar = false;
@@ -185,7 +192,7 @@ TEST(EditorOptions, WrittenSettingsReadBackTheSame) {
     EXPECT_FALSE(s.ValueExists(kHighlighter, "AssemblerColor")); // not stored
 
     TSettingsStore again(s.FileName());
-    TEditorOptions p;
+    TEditorOptions p{database()};
     p.LoadFromRegistry(again);
     EXPECT_EQ(p.Author, "Ada");
     EXPECT_EQ(p.TabWidth, 2);
@@ -198,7 +205,7 @@ TEST(EditorOptions, WrittenSettingsReadBackTheSame) {
     EXPECT_EQ(p.Highlighter.StringAttri->Style, FontStyle::Underline);
 
     // Assign copies plain settings and attributes alike.
-    TEditorOptions q;
+    TEditorOptions q{database()};
     q.Assign(p);
     EXPECT_EQ(q.Author, "Ada");
     EXPECT_EQ(q.Highlighter.StringAttri->Foreground, 0x123456u);
@@ -210,7 +217,7 @@ TEST(EditorOptions, OneDamagedAttributeLeavesTheOthersRead) {
     s.WriteString(kHighlighter, "CommentColor", "not a number");
     s.WriteInteger(kHighlighter, "DeclareColor", 0x0000FF);
     s.WriteString(kHighlighter, "MacroDefineStyle", "U");
-    TEditorOptions o;
+    TEditorOptions o{database()};
     o.LoadFromRegistry(s);
     EXPECT_EQ(o.Highlighter.CommentAttri->Foreground, Palette::Navy);
     EXPECT_EQ(o.Highlighter.DeclareAttri->Foreground, 0x0000FFu);

@@ -66,7 +66,7 @@ protected:
                         slurp(testing_support::sourceDir() + "/data/samples/blink.bas"));
         hex = plat::changeFileExt(blink, ".hex");
         main->OpenFile(QString::fromStdString(blink));
-        SymDatabase().Device = "16F877A";
+        env.SymbolDatabase.Device = "16F877A";
         main->ProgramState().Polls = {5, 20};
         // A program that is nowhere else is searched for here, not on the whole machine.
         plat::createDirs(t.file("Nowhere"));
@@ -165,7 +165,7 @@ TEST_F(MainProgram, ProgrammerProblemsShowInTheStatusBar) {
     EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Error);
 
     useRecorder("-P$target-device$");
-    SymDatabase().Device = "16F877A; reboot";
+    env.SymbolDatabase.Device = "16F877A; reboot";
     main->SpeedProgramClick();
     EXPECT_EQ(main->StatusText(), "Invalid device name");
     EXPECT_FALSE(readRecord(t.file("Programmer")));

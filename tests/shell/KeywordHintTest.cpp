@@ -37,28 +37,24 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-/// Keywords with help pages, added to the process's database once.
-void addHelpKeywords() {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    ASSERT_TRUE(SymDatabase().LoadText("DATABASE\r\n"
-                                       "KEY (\"HINTHELP\")\r\n"
-                                       "  HIGHLIGHTER = Keyword\r\n"
-                                       "  HINT = \"<b>HINTHELP</b> with a help page\"\r\n"
-                                       "  HELP = \"torvex.chm\" -> \"ide_TabGeneral.htm\"\r\n"
-                                       "ENDKEY\r\n"
-                                       "KEY (\"HINTONLY\")\r\n"
-                                       "  HIGHLIGHTER = Keyword\r\n"
-                                       "  HINT = \"<b>HINTONLY</b> without a help page\"\r\n"
-                                       "ENDKEY\r\n"
-                                       "KEY (\"HELPONLY\")\r\n"
-                                       "  HIGHLIGHTER = Keyword\r\n"
-                                       "  HELP = \"torvex.chm\" -> \"ide_TabHeader.htm\"\r\n"
-                                       "ENDKEY\r\n"
-                                       "END DATABASE\r\n",
-                                       false));
+/// Keywords with help pages, added to the window's database.
+void addHelpKeywords(TSymDatabase& db) {
+    ASSERT_TRUE(db.LoadText("DATABASE\r\n"
+                            "KEY (\"HINTHELP\")\r\n"
+                            "  HIGHLIGHTER = Keyword\r\n"
+                            "  HINT = \"<b>HINTHELP</b> with a help page\"\r\n"
+                            "  HELP = \"torvex.chm\" -> \"ide_TabGeneral.htm\"\r\n"
+                            "ENDKEY\r\n"
+                            "KEY (\"HINTONLY\")\r\n"
+                            "  HIGHLIGHTER = Keyword\r\n"
+                            "  HINT = \"<b>HINTONLY</b> without a help page\"\r\n"
+                            "ENDKEY\r\n"
+                            "KEY (\"HELPONLY\")\r\n"
+                            "  HIGHLIGHTER = Keyword\r\n"
+                            "  HELP = \"torvex.chm\" -> \"ide_TabHeader.htm\"\r\n"
+                            "ENDKEY\r\n"
+                            "END DATABASE\r\n",
+                            false));
 }
 
 /// The desktop's "open" is a stand-in program first on PATH that notes what it was given.
@@ -99,7 +95,7 @@ protected:
         qtApp();
         // The installed program's folder: its keyword database and its help pages.
         plat::setAppFolderOverride(testing_support::binDir());
-        SymDatabase().DatabaseFolder = testing_support::binDir();
+        env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
         plat::removeFile(TSettingsStore::CurrentUser().FileName());
         TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
@@ -117,11 +113,11 @@ protected:
         e->setFocus();
         hint = m->FormHint();
         ASSERT_NE(hint, nullptr);
-        addHelpKeywords();
+        addHelpKeywords(env.SymbolDatabase);
     }
     void TearDown() override {
         m->EditorOptions().ShowParamHint = true;
-        SymDatabase().SetCore(SymCore::Core14);
+        env.SymbolDatabase.SetCore(SymCore::Core14);
         SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
         m->close();
         m.reset();
@@ -207,7 +203,7 @@ TEST_F(KeywordHint, TypingAKeywordAndASpaceShowsItsHintBelowTheWord) {
     press(Qt::Key_Space);
     ASSERT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->Keyword, "high");
-    const TSymDatabaseItem* item = SymDatabase().FindItem("high");
+    const TSymDatabaseItem* item = env.SymbolDatabase.FindItem("high");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(hint->HTML()->toPlainText(), plainOf(item->Hint));
     EXPECT_TRUE(hint->HintHtml.endsWith("<br>end"));
@@ -265,12 +261,12 @@ TEST_F(KeywordHint, NothingIsShownWhenTheOptionIsOff) {
 }
 
 TEST_F(KeywordHint, AKeywordOfAnotherCoreShowsNoHint) {
-    ASSERT_TRUE(SymDatabase().FindItem("erase"));
+    ASSERT_TRUE(env.SymbolDatabase.FindItem("erase"));
     setText("");
     type("erase ");
     EXPECT_TRUE(hint->isVisible());
     press(Qt::Key_Escape);
-    SymDatabase().SetCore(SymCore::Core12);
+    env.SymbolDatabase.SetCore(SymCore::Core12);
     setText("");
     type("erase ");
     EXPECT_FALSE(hint->isVisible());
@@ -448,7 +444,7 @@ TEST_F(KeywordHint, ALibraryKeywordOpensTheTopicOfTheHelpFileBesideItsDatabase) 
                              "  HELP = \"missing.qch\" -> \"ide_TabHeader.htm\"\r\n"
                              "ENDKEY\r\n"
                              "END DATABASE\r\n");
-    ASSERT_TRUE(SymDatabase().LoadLibraryDatabase(lib.path(), "library.znd"));
+    ASSERT_TRUE(env.SymbolDatabase.LoadLibraryDatabase(lib.path(), "library.znd"));
     EXPECT_TRUE(hint->OpenHelpOf("libword"));
     ASSERT_TRUE(m->FormHelp()->isVisible());
     // While the search index of a new help is built, the library's file is added after it.

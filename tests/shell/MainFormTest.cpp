@@ -169,8 +169,8 @@ TEST(MainForm, TwoRealProcessesAndACrashedFirstCopy) {
 
 TEST(MainForm, ShownWindowLoadsTheKeywordDatabaseAndPaintsWithIt) {
     qtApp();
-    SymDatabase().DatabaseFolder = testing_support::binDir(); // where database.znd is installed
     TEnvironment env;
+    env.SymbolDatabase.DatabaseFolder = testing_support::binDir(); // where database.znd is
     TMainForm main(env);
     main.LoadFromRegistry();
     main.show();

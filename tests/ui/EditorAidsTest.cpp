@@ -70,7 +70,7 @@ protected:
     void SetUp() override {
         qtApp();
         plat::setAppFolderOverride(testing_support::binDir());
-        SymDatabase().DatabaseFolder = testing_support::binDir();
+        env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
         plat::removeFile(TSettingsStore::CurrentUser().FileName());
         TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
@@ -290,7 +290,7 @@ TEST_F(EditorAids, ZoomForEveryPageRememberedAndCtrl0StillABookmark) {
     m->Pages().New();
     EXPECT_EQ(e->SendScintilla(Sci::SCI_GETZOOM), 2);
     m->EditorOptions().SaveToRegistry(TSettingsStore::CurrentUser());
-    TEditorOptions again;
+    TEditorOptions again{m->Environment().SymbolDatabase};
     again.LoadFromRegistry(TSettingsStore::CurrentUser());
     EXPECT_EQ(again.EditorZoom, 2);
     m->Action(ActionName::ViewZoomReset)->trigger();

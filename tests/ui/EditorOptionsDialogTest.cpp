@@ -32,15 +32,9 @@ template <typename T> T* child(QWidget& w, const char* name) {
     return c;
 }
 
-/// Keeps the database's keyword formatting as the test found it.
+/// The database the dialog's options and keyword formatting belong to.
 struct FormatGuard {
-    TSymDatabase& db = SymDatabase();
-    uint8_t format = db.SymbolFormat;
-    bool change = db.SymbolAutoChange;
-    ~FormatGuard() {
-        db.SymbolFormat = format;
-        db.SymbolAutoChange = change;
-    }
+    TSymDatabase db;
 };
 
 } // namespace
@@ -49,7 +43,7 @@ TEST(EditorOptionsDialog, ShowsTheSettings) {
     qtApp();
     FormatGuard guard;
     guard.db.SymbolFormat = 1;
-    TEditorOptions options;
+    TEditorOptions options{guard.db};
     options.Author = "Ada";
     options.Copyright = "Halvern";
     options.AutoError = false;
@@ -119,7 +113,7 @@ TEST(EditorOptionsDialog, LiveEditsOkAndCancel) {
     qtApp();
     FormatGuard guard;
     guard.db.SymbolFormat = 1;
-    TEditorOptions options;
+    TEditorOptions options{guard.db};
     options.Highlighter.StringAttri->Foreground = 0x123456;
     options.ConnectionMode = 0xA000;
     TFormEditorOptions dlg(options, guard.db);
@@ -177,7 +171,7 @@ TEST(EditorOptionsDialog, AMissingFontFallsBackToAFixedFontThatTheDialogShows) {
     for (const char* stored : {"No Such Font Anywhere", "Courier New"}) {
         if (QFontDatabase::hasFamily(stored))
             continue; // installed here: nothing falls back
-        TEditorOptions options;
+        TEditorOptions options{guard.db};
         options.FontName = stored;
         const QFont used = EditorFont(options);
         // A family that exists and draws every character the same width.
@@ -196,7 +190,7 @@ TEST(EditorOptionsDialog, AMissingFontFallsBackToAFixedFontThatTheDialogShows) {
     }
     // An installed font is used as it is.
     const QString fixed = QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family();
-    TEditorOptions options;
+    TEditorOptions options{guard.db};
     options.FontName = fixed.toStdString();
     EXPECT_EQ(EditorFont(options).family(), fixed);
 }

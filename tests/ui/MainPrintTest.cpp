@@ -61,7 +61,7 @@ protected:
         qtApp();
         // The shipped keyword database, so that keywords have their database spelling.
         plat::setAppFolderOverride(testing_support::binDir());
-        SymDatabase().DatabaseFolder = testing_support::binDir();
+        env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
         plat::removeFile(TSettingsStore::CurrentUser().FileName());
         TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {

@@ -125,7 +125,7 @@ protected:
         m_lightPalette = QApplication::palette();
         m_style = QApplication::style()->name();
         plat::setAppFolderOverride(testing_support::binDir());
-        SymDatabase().DatabaseFolder = testing_support::binDir();
+        env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
         plat::removeFile(TSettingsStore::CurrentUser().FileName());
         TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
