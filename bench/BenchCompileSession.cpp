@@ -87,7 +87,10 @@ struct Setup {
         plat::copyFile(g_self, plat::joinPath(compilerFolder, "tvplus"), true);
         const std::string source = plat::joinPath(g_root, "Work/prog.bas");
         plat::createDirs(plat::extractFileDir(source));
-        plat::writeFile(source, "high portb.0\r\n");
+        if (!plat::writeFile(source, "high portb.0\r\n")) {
+            std::fprintf(stderr, "cannot write %s\n", source.c_str());
+            std::abort();
+        }
         main = std::make_unique<TMainForm>(env);
         main->resize(1000, 700);
         main->show();
@@ -148,8 +151,10 @@ void BM_MessageAnswered(benchmark::State& state) {
             state.SkipWithError("the compilation ended before the messages were sent");
         QEventLoop loop;
         QObject::connect(s.main.get(), &TMainForm::CompileFinished, &loop, &QEventLoop::quit);
-        plat::writeFile(release, "");
-        loop.exec();
+        if (plat::writeFile(release, ""))
+            loop.exec();
+        else
+            state.SkipWithError("the held compilation could not be released");
     }
 }
 BENCHMARK(BM_MessageAnswered)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,10 @@ struct Project {
     }
     void write(const std::string& name, const std::string& text) {
         files.push_back(folder + "/" + name);
-        plat::writeFile(files.back(), text);
+        if (!plat::writeFile(files.back(), text)) {
+            std::fprintf(stderr, "cannot write %s\n", files.back().c_str());
+            std::abort();
+        }
     }
 };
 

@@ -72,8 +72,8 @@ inline constexpr size_t kProgramReadLimit = size_t(1) << 30;
 /// gives nullopt and a reason in why, for the person: "... is not a regular file", "... is
 /// larger than 64 MB", or the system's own reason. Opening never waits (a FIFO with no writer
 /// does not hang the reader).
-std::optional<std::string> readFile(const std::string& path, size_t limit = kSourceReadLimit,
-                                    std::string* why = nullptr);
+[[nodiscard]] std::optional<std::string>
+readFile(const std::string& path, size_t limit = kSourceReadLimit, std::string* why = nullptr);
 /// "64 MB": a read limit as messages name it.
 std::string readLimitText(size_t limit);
 
@@ -81,14 +81,17 @@ std::string readLimitText(size_t limit);
 /// rename, keeping the old file's permission bits (0666 minus the umask for a new file). A
 /// symbolic link is followed: its final target is replaced and the link stays a link.
 /// On failure the old file is untouched, the temporary file removed and err filled.
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* err = nullptr);
+[[nodiscard]] bool writeFileAtomic(const std::string& path, std::string_view bytes,
+                                   std::string* err = nullptr);
 /// Like writeFileAtomic, but the name itself is replaced: a symbolic link that lies there is
 /// replaced by the new file instead of being written through. For outputs derived from a
 /// source, which must never land outside the folder they are written into.
-bool replaceFileAtomic(const std::string& path, std::string_view bytes, std::string* err = nullptr);
+[[nodiscard]] bool replaceFileAtomic(const std::string& path, std::string_view bytes,
+                                     std::string* err = nullptr);
 /// Plain in-place write, for scratch files that the programs own. A symbolic link at the name
 /// is refused, not followed.
-bool writeFile(const std::string& path, std::string_view bytes, std::string* err = nullptr);
+[[nodiscard]] bool writeFile(const std::string& path, std::string_view bytes,
+                             std::string* err = nullptr);
 /// Appends to a file (created when missing); a symbolic link at the name is refused.
 bool appendFile(const std::string& path, std::string_view bytes);
 

@@ -8,8 +8,8 @@
 /// Always true here: per-user folders are the only mode this platform has.
 extern const bool UsePerUserFolders;
 
-std::string GetAppFolder();           ///< folder of the running executable
-std::string GetUserDataFolder();      ///< $XDG_DATA_HOME (or ~/.local/share) + "/TVX"
+std::string GetAppFolder();      ///< folder of the running executable
+std::string GetUserDataFolder(); ///< $XDG_DATA_HOME (or ~/.local/share) + "/TVX"
 /// Files left for every user (samples, library, plug-in definitions): the program folder's
 /// share/TVX in a build tree, plat::installedDataFolder() in an installed copy, else
 /// /usr/share/torvex.
@@ -36,7 +36,7 @@ std::string cacheFolder();
 /// endpoints: $XDG_RUNTIME_DIR/torvex, else <cache folder>/torvex/runtime-<host name>. Created
 /// with mode 0700. Returns "" and fills err when the folder cannot be made or is not safe
 /// (another owner, or open to group or others).
-std::string runtimeFolder(std::string* err = nullptr);
+[[nodiscard]] std::string runtimeFolder(std::string* err = nullptr);
 
 /// The data folder of an installed copy (for example <prefix>/share/torvex beside the program
 /// folder <prefix>/lib/torvex), found from the program folder by the relative path the build

@@ -23,7 +23,7 @@ public:
     /// The content as bytes, CR LF line ends.
     std::string ToBytes() const;
     /// Writes the content back to FileName() atomically; false when that fails.
-    bool UpdateFile(std::string* err = nullptr) const;
+    [[nodiscard]] bool UpdateFile(std::string* err = nullptr) const;
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -43,8 +43,8 @@ public:
     std::vector<std::string> ReadSection(std::string_view section) const;
     std::vector<std::string> ReadSections() const;
     /// "key=value" pairs of a section in file order.
-    std::vector<std::pair<std::string, std::string>> ReadSectionValues(
-        std::string_view section) const;
+    std::vector<std::pair<std::string, std::string>>
+    ReadSectionValues(std::string_view section) const;
 
     void EraseSection(std::string_view section);
     void DeleteKey(std::string_view section, std::string_view key);

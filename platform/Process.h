@@ -36,8 +36,8 @@ public:
     /// Starts program with args (args excludes the program itself; argv[0] is the program
     /// path). A program without "/" is looked up on PATH. False, with err filled, when the
     /// program cannot be started.
-    bool start(const std::string& program, const std::vector<std::string>& args,
-               const SpawnOptions& options = {}, std::string* err = nullptr);
+    [[nodiscard]] bool start(const std::string& program, const std::vector<std::string>& args,
+                             const SpawnOptions& options = {}, std::string* err = nullptr);
 
     pid_t pid() const { return m_pid; }
     bool started() const { return m_pid > 0; }

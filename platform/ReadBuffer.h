@@ -37,7 +37,7 @@ private:
 /// cannot be opened or read, is not a regular file or is larger (buffer then holds nothing
 /// useful; why, when given, says which, as readFile does). A file that grows while it is read
 /// is read on to its end or to the limit.
-bool readFileInto(const std::string& path, ReadBuffer& buffer, size_t limit = kSourceReadLimit,
-                  std::string* why = nullptr);
+[[nodiscard]] bool readFileInto(const std::string& path, ReadBuffer& buffer,
+                                size_t limit = kSourceReadLimit, std::string* why = nullptr);
 
 } // namespace plat

@@ -46,7 +46,7 @@ public:
     /// Merges another file's keys and values over the current content.
     bool MergeFile(const std::string& fileName);
     /// Writes the whole store atomically, creating the folder with its parents.
-    bool Save(std::string* err = nullptr) const;
+    [[nodiscard]] bool Save(std::string* err = nullptr) const;
 
     bool KeyExists(std::string_view key) const;
     bool ValueExists(std::string_view key, std::string_view name) const;

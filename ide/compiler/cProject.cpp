@@ -29,10 +29,15 @@ std::string TCompilerProject::ProjectText(bool override, bool sourceDeclaresDevi
     return plat::joinLinesCRLF(lines);
 }
 
-bool TCompilerProject::Write(const TSymDatabase& db) const {
+bool TCompilerProject::Write(const TSymDatabase& db, std::string* err) const {
     if (SourceFile.empty() || !plat::fileExists(SourceFile))
         return true;
     std::string text =
         ProjectText(db.Override, db.SourceDeclaresDevice, db.SourceDeclaresXtal, db.Device, db.Osc);
-    return plat::writeFileAtomic(ProjectFileName(SourceFile), text);
+    std::string why;
+    if (plat::writeFileAtomic(ProjectFileName(SourceFile), text, &why))
+        return true;
+    if (err)
+        *err = why;
+    return false;
 }

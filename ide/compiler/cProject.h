@@ -21,6 +21,7 @@ public:
                                    bool sourceDeclaresXtal, std::string_view device, int32_t osc);
 
     /// Writes the project file of SourceFile from the symbol database's target; does nothing
-    /// when SourceFile is not an existing file. False when the file could not be written.
-    bool Write(const TSymDatabase& db) const;
+    /// when SourceFile is not an existing file. False, and err says why, when the file could not
+    /// be written (a compilation would then read a stale target).
+    [[nodiscard]] bool Write(const TSymDatabase& db, std::string* err = nullptr) const;
 };

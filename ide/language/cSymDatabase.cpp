@@ -45,7 +45,9 @@ void TSymDatabase::SaveSettings() {
     store.WriteBool(key, "SymbolAutoChange", SymbolAutoChange);
     store.WriteInteger(key, "SymbolFormat", int32_t(SymbolFormat) + 1);
     store.WriteBool(key, "SymbolAutoHighlightMacro", SymbolAutoHighlightMacro);
-    store.Save();
+    // Written at once so that a change survives a crash; a store that cannot be written keeps
+    // the values, and the save at the window's close reports the failure.
+    (void)store.Save();
 }
 
 // ---- loading ----

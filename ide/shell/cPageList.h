@@ -91,8 +91,8 @@ public:
     virtual bool CanExport() { return false; }
     /// Writes the page's text as HTML or RTF to fileName; false, and err says why, when it
     /// could not.
-    virtual bool ExportPage(TFileItem& page, TSaveFilterKind kind, const std::string& fileName,
-                            std::string* err);
+    [[nodiscard]] virtual bool ExportPage(TFileItem& page, TSaveFilterKind kind,
+                                          const std::string& fileName, std::string* err);
 };
 
 /// What happened to the pages. Each handler runs after the change, on the user-interface

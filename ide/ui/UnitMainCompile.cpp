@@ -355,7 +355,13 @@ void TMainForm::startCompile(const std::string& fileName) {
     }
     // The project file carries the environment's device and oscillator.
     m_env.Project->SourceFile = page->FileName;
-    m_env.Project->Write(m_env.SymbolDatabase);
+    std::string why;
+    if (!m_env.Project->Write(m_env.SymbolDatabase, &why)) {
+        // The compiler would read the target of an earlier run: nothing runs.
+        endCompileWithoutRun();
+        SetStatus(toQ("Unable to write the project file: " + why), TStatusImage::Error);
+        return;
+    }
 
     TCompileRequest request;
     request.SourceFile = page->FileName;

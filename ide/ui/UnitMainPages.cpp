@@ -392,8 +392,8 @@ void TMainForm::updateTabs() {
         m_tabs->setTabText(i, caption.replace("&", "&&"));
         m_tabs->setTabToolTip(i, toQ(page.FileName));
         const bool isActive = i == active;
-        m_tabs->setTabIcon(i, TorvexIcon(isActive ? "pageactive" : "page",
-                                          EditorOptions().TVXGrayIcons));
+        m_tabs->setTabIcon(
+            i, TorvexIcon(isActive ? "pageactive" : "page", EditorOptions().TVXGrayIcons));
         m_tabs->setTabTextColor(i, isActive ? normal : grey);
     }
     if (active != kNoPage)

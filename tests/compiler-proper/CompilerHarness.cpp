@@ -7,6 +7,8 @@
 #include "platform/TextUtil.h"
 
 #include <cctype>
+#include <stdexcept>
+#include <string_view>
 
 namespace harness {
 
@@ -31,6 +33,14 @@ bool picToolsAvailable() {
 
 namespace {
 
+/// The harness writes the files the programs read; a write that fails ends the test case with
+/// the reason (the test framework reports the exception).
+void writeOrThrow(const std::string& path, std::string_view bytes) {
+    std::string why;
+    if (!plat::writeFile(path, bytes, &why))
+        throw std::runtime_error("cannot write " + path + ": " + why);
+}
+
 std::vector<std::string> fileLines(const std::string& path) {
     auto lines = plat::splitLines(slurp(path));
     for (auto& l : lines)
@@ -42,7 +52,8 @@ std::vector<std::string> fileLines(const std::string& path) {
 // The name of an INCLUDE "name" line, or "".
 std::string includedName(const std::string& line) {
     std::string_view t = plat::trimView(line);
-    if (!plat::istartsWith(t, "include") || t.size() < 8 || !std::isspace(static_cast<unsigned char>(t[7])))
+    if (!plat::istartsWith(t, "include") || t.size() < 8 ||
+        !std::isspace(static_cast<unsigned char>(t[7])))
         return {};
     t = plat::trimView(t.substr(7));
     if (t.empty() || t[0] != '"')
@@ -108,12 +119,12 @@ void mergeSource(const std::string& mainPath) {
     mergeFile(1, mainPath, out, files, counter);
     out.push_back("[1,0]_PP_FRF E 1," + mainPath);
     std::string base = plat::changeFileExt(mainPath, "");
-    plat::writeFile(base + ".bin", plat::joinLinesCRLF(out));
+    writeOrThrow(base + ".bin", plat::joinLinesCRLF(out));
     std::vector<std::string> fil{"\tLIST", ";{"};
     for (const auto& [n, p] : files)
         fil.push_back(";FILE F" + std::to_string(n) + " = " + p);
     fil.push_back(";}");
-    plat::writeFile(base + ".fil", plat::joinLinesCRLF(fil));
+    writeOrThrow(base + ".fil", plat::joinLinesCRLF(fil));
 }
 
 static TRun runProgram(const std::string& program, const std::vector<std::string>& args,
@@ -133,8 +144,12 @@ TRun runTvPrc(const std::string& binPath) {
     return runProgram(binDir() + "/Includes/TvPrc", {binPath});
 }
 
-std::string TBuild::results() const { return slurp(base + ".tde"); }
-std::string TBuild::asmText() const { return slurp(base + ".ASM"); }
+std::string TBuild::results() const {
+    return slurp(base + ".tde");
+}
+std::string TBuild::asmText() const {
+    return slurp(base + ".ASM");
+}
 
 std::optional<int> TBuild::symbol(const std::string& name) const {
     for (const auto& line : plat::splitLines(asmText())) {
@@ -186,7 +201,7 @@ TSim simulate(const TBuild& b, const std::vector<std::string>& commands,
         script.push_back(c);
     script.push_back("quit");
     std::string stc = b.base + ".stc";
-    plat::writeFile(stc, plat::joinLinesCRLF(script));
+    writeOrThrow(stc, plat::joinLinesCRLF(script));
     TSim sim;
     plat::SpawnOptions o;
     o.nullInput = true;

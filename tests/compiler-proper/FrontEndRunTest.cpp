@@ -85,10 +85,11 @@ TEST_F(FrontEndRun, LinksPlantedAtOutputNamesAreReplacedNotWrittenThrough) {
         const std::string project = dir.file(std::string("project-") + good);
         plat::createDirs(project);
         // A program that builds, and one with an error (whose results the front end writes).
-        plat::writeFile(project + "/main.bas", builds ? kProgram : "DEVICE 16F877A\r\nPRINT 1\r\n");
+        EXPECT_TRUE(plat::writeFile(project + "/main.bas",
+                                    builds ? kProgram : "DEVICE 16F877A\r\nPRINT 1\r\n"));
         for (const char* ext : outputs) {
             const std::string target = outside + "/" + good + ext;
-            plat::writeFile(target, "keep");
+            EXPECT_TRUE(plat::writeFile(target, "keep"));
             chmod(target.c_str(), 0444);
             ASSERT_EQ(symlink(target.c_str(), (project + "/main" + ext).c_str()), 0);
         }

@@ -34,9 +34,10 @@ protected:
     void SetUp() override {
         qtApp();
         folder = makeCompilerFolder(t.file("Compiler"), "");
-        plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
-        plat::writeFile(plat::joinPath(folder, "ok.asm"),
-                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+        EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n"));
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                            "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
         source = t.write("Work/prog.bas", "high portb.0\r\n");
         compiler.SetCompilerPath(folder);
         session = std::make_unique<TCompileSession>(compiler, results);
@@ -73,7 +74,7 @@ TEST_F(Session, TicksWhileTheFrontEndRunsAndEndsInOneOutcome) {
     ASSERT_TRUE(waitFor([&] { return ticks.count() >= 2; }, kLongMs));
     EXPECT_TRUE(session->Running());
     EXPECT_TRUE(outcomes.empty());
-    plat::writeFile(release, "");
+    EXPECT_TRUE(plat::writeFile(release, ""));
     ASSERT_TRUE(finished());
     EXPECT_FALSE(session->Running());
     ASSERT_EQ(outcomes.size(), 1u);
@@ -92,7 +93,7 @@ TEST_F(Session, TicksWhileTheFrontEndRunsAndEndsInOneOutcome) {
 }
 
 TEST_F(Session, TheOutcomeComesFromTheEventLoopAlsoWhenNothingRuns) {
-    plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program"));
     ASSERT_TRUE(session->Start(request));
     EXPECT_TRUE(outcomes.empty()); // never inside Start
     EXPECT_TRUE(session->Running());

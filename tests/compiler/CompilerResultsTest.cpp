@@ -36,7 +36,7 @@ void copyCase(const std::string& src, const std::string& dst, const std::string&
             std::string bytes = slurp(from);
             if (plat::iendsWith(e.name, ".tde"))
                 bytes = replaceAll(bytes, "$dir", lowerDst);
-            plat::writeFile(to, bytes);
+            EXPECT_TRUE(plat::writeFile(to, bytes));
         }
     }
 }
@@ -88,8 +88,9 @@ TEST_P(ResultsGolden, LoadMatchesExpected) {
     r.Load(source);
     const std::string actual = render(r, dir);
     const std::string expectedPath = caseDir + "/expected.txt";
-    if (std::getenv("TORVEX_UPDATE_GOLDEN"))
-        plat::writeFile(expectedPath, actual);
+    if (std::getenv("TORVEX_UPDATE_GOLDEN")) {
+        EXPECT_TRUE(plat::writeFile(expectedPath, actual));
+    }
     EXPECT_EQ(actual, slurp(expectedPath)) << "case " << GetParam();
 }
 

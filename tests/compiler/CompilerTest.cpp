@@ -34,7 +34,7 @@ public:
         TSettingsStore s(m_file);
         if (value)
             s.WriteString(TCompiler::kInstallKey, TCompiler::kInstallValue, *value);
-        s.Save();
+        EXPECT_TRUE(s.Save());
         setenv("TORVEX_COMPILER_CONF", m_file.c_str(), 1);
     }
     ~MachineStore() { unsetenv("TORVEX_COMPILER_CONF"); }
@@ -210,9 +210,10 @@ protected:
 };
 
 TEST_F(Compilation, SuccessGivesUsageAndTheFrontEndGetsTheFullPath) {
-    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
-    plat::writeFile(plat::joinPath(folder, "ok.asm"),
-                    "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n"));
+    EXPECT_TRUE(
+        plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
     setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n");
     EXPECT_TRUE(comp.Compile(source));
     EXPECT_TRUE(results.HasUsage());
@@ -225,7 +226,7 @@ TEST_F(Compilation, SuccessGivesUsageAndTheFrontEndGetsTheFullPath) {
 
 TEST_F(Compilation, RelativeSourceIsPassedAsAFullPath) {
     const std::string rel = "rel-" + testing_support::uniqueName("p") + ".bas";
-    plat::writeFile(rel, "x\r\n");
+    EXPECT_TRUE(plat::writeFile(rel, "x\r\n"));
     setScript(folder,
               "write .tde ERROR\\r\\n\\tInclude file x.inc Cannot be opened!\\r\\n\nexit 1\n");
     EXPECT_FALSE(comp.Compile(rel));
@@ -291,7 +292,7 @@ TEST_F(Compilation, CrashedFrontEndIsAFailure) {
 }
 
 TEST_F(Compilation, FrontEndThatCannotStart) {
-    plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program"));
     EXPECT_FALSE(comp.Compile(source));
     ASSERT_EQ(results.Count(), 1);
     EXPECT_EQ(results.Item(0).Message.rfind(
@@ -332,9 +333,10 @@ TEST_F(Compilation, HungCompilerIsCancelledWithEverythingItStarted) {
 }
 
 TEST_F(Compilation, AFailingExitStatusIsNeverOverriddenByResultsWithoutErrors) {
-    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
-    plat::writeFile(plat::joinPath(folder, "ok.asm"),
-                    "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n"));
+    EXPECT_TRUE(
+        plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
     setScript(folder, "copy .tde ok.tde\ncopy .ASM ok.asm\nprint gave up late\nexit 1\n");
     EXPECT_FALSE(comp.Compile(source));
     EXPECT_FALSE(results.HasUsage());
@@ -347,9 +349,10 @@ TEST_F(Compilation, AFailingExitStatusIsNeverOverriddenByResultsWithoutErrors) {
 }
 
 TEST_F(Compilation, OutputsThisRunDidNotWriteFailASuccess) {
-    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
-    plat::writeFile(plat::joinPath(folder, "ok.asm"),
-                    "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n"));
+    EXPECT_TRUE(
+        plat::writeFile(plat::joinPath(folder, "ok.asm"),
+                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
     // The HEX file of a build an hour ago, which this "successful" run did not replace.
     const std::string hex = t.write("Work/prog.hex", ":00000001FF\r\n");
     timespec times[2];
@@ -370,7 +373,7 @@ TEST_F(Compilation, OutputsThisRunDidNotWriteFailASuccess) {
 }
 
 TEST_F(Compilation, TheTwoHalvesLetTheCallerWait) {
-    plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "ok.tde"), "16F877,1024,45,20\r\n"));
     t.write("Work/prog.tde", "ERROR\r\nold\r\n");
     setScript(folder, "print working\nsleep 200\ncopy .tde ok.tde\n");
     ASSERT_TRUE(comp.BeginCompile(source));
@@ -384,7 +387,7 @@ TEST_F(Compilation, TheTwoHalvesLetTheCallerWait) {
     EXPECT_EQ(results.Device, "16F877");
 
     // A front end that cannot start: nothing runs, and the end says why.
-    plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "tvplus"), "not a program"));
     EXPECT_FALSE(comp.BeginCompile(source));
     EXPECT_FALSE(comp.EndCompile());
     ASSERT_GE(results.Count(), 1);

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "platform/FileUtil.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,12 @@ inline std::string makeCompilerFolder(const std::string& folder, const std::stri
     plat::createDirs(plat::joinPath(folder, "Includes"));
     for (const auto& n : names)
         plat::copyFile(standInProgram(), plat::joinPath(folder, n), true);
-    plat::writeFile(plat::joinPath(folder, "frontend.conf"), script);
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "frontend.conf"), script));
     return folder;
 }
 
 inline void setScript(const std::string& folder, const std::string& script) {
-    plat::writeFile(plat::joinPath(folder, "frontend.conf"), script);
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "frontend.conf"), script));
 }
 
 } // namespace compiler_test

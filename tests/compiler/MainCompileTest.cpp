@@ -86,9 +86,11 @@ protected:
         plat::removeFile(TSettingsStore::CurrentUser().FileName());
         TSettingsStore::ResetCurrentUser();
         compilerFolder = makeCompilerFolder(t.file("Compiler"), "");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
-                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n"));
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
+                            "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
         source = t.write("Work/Prog.bas", "include \"inc/lcd.inc\"\r\n" + lines(40));
         include = t.write("Work/Inc/LCD.inc", lines(80));
         main = std::make_unique<TMainForm>(env);
@@ -424,7 +426,7 @@ TEST_F(MainCompile, MessagesAreAnsweredAndTheWindowPaintsWhileTheFrontEndRuns) {
     EXPECT_TRUE(main->Compiling());
     shot(*main, "compile-busy");
 
-    plat::writeFile(release, "");
+    EXPECT_TRUE(plat::writeFile(release, ""));
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
     EXPECT_TRUE(main->StatusText().startsWith("Success : "));
     EXPECT_EQ(page().VersionBuild, 1);
@@ -459,7 +461,7 @@ TEST_F(MainCompile, AFileHandedOverWhileCompilingOpensOnceAfterwards) {
     EXPECT_EQ(handedOver.count(), 0);
     EXPECT_EQ(main->ActiveFileName().toStdString(), source);
 
-    plat::writeFile(release, "");
+    EXPECT_TRUE(plat::writeFile(release, ""));
     ASSERT_TRUE(waitFor([&] { return handedOver.count() > 0; }, kLongMs));
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(page().VersionBuild, 0); // the page shown is the handed-over file
@@ -486,12 +488,12 @@ TEST_F(MainCompile, ReloadQuestionsWaitForTheCompilation) {
     ASSERT_TRUE(main->Compiling());
     // Another program changes the source, and the user comes back to the window: the question
     // could not be answered while the window's input is blocked, so it waits.
-    plat::writeFile(source, "' changed elsewhere\r\n");
+    EXPECT_TRUE(plat::writeFile(source, "' changed elsewhere\r\n"));
     const QString before = main->Editor()->text();
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(prompts.texts.isEmpty());
     EXPECT_EQ(main->Editor()->text(), before);
-    plat::writeFile(release, "");
+    EXPECT_TRUE(plat::writeFile(release, ""));
     ASSERT_TRUE(waitFor([&] { return finished.count() > 0; }, kLongMs));
     EditorOptions().FileChangePrompt = false;
     ASSERT_EQ(prompts.texts.size(), 1);
@@ -522,6 +524,20 @@ TEST_F(MainCompile, MissingCompilerIsReportedAndNothingRuns) {
     EXPECT_EQ(prompts.texts, QStringList{"Unable to locate compiler"});
     EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.tvp")));
     EXPECT_EQ(main->StatusText(), "Ready");
+}
+
+TEST_F(MainCompile, AProjectFileThatCannotBeWrittenStopsTheCompilation) {
+    // The project file's name is taken by a folder: the target cannot be written, and the
+    // compiler would read an earlier one.
+    succeedScript();
+    ASSERT_TRUE(plat::createDirs(t.file("Work/Prog.tvp/x")));
+    ASSERT_TRUE(waitForOutline());
+    compileWith(Qt::Key_F9);
+    EXPECT_TRUE(main->StatusText().startsWith("Unable to write the project file: "))
+        << main->StatusText().toStdString();
+    EXPECT_EQ(main->CurrentStatusImage(), TStatusImage::Error);
+    EXPECT_FALSE(plat::fileExists(t.file("Work/Prog.hex"))); // the compiler did not run
+    EXPECT_FALSE(main->Compiling());
 }
 
 TEST_F(MainCompile, AMovedCompilerIsFoundByTheFolderSearchAndUsed) {
@@ -629,8 +645,8 @@ TEST_F(MainCompile, DocumentsMenuAndAboutBoxLines) {
     emit main->MenuHelp()->aboutToShow();
     EXPECT_FALSE(docs->isEnabled());
     plat::createDirs(plat::joinPath(compilerFolder, "Docs/old"));
-    plat::writeFile(plat::joinPath(compilerFolder, "Docs/Manual.pdf"), "%PDF");
-    plat::writeFile(plat::joinPath(compilerFolder, "Docs/read me.txt"), "x");
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(compilerFolder, "Docs/Manual.pdf"), "%PDF"));
+    EXPECT_TRUE(plat::writeFile(plat::joinPath(compilerFolder, "Docs/read me.txt"), "x"));
     emit main->MenuHelp()->aboutToShow();
     EXPECT_TRUE(docs->isEnabled());
     QStringList captions;

@@ -201,7 +201,7 @@ TEST_F(SharedFolder, AResultsFileOfAnotherUserWrittenDuringTheRunIsNotTrusted) {
         for (int i = 0; i < 12000 && !plat::fileExists(started); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         leaveAs(*other, planted, "16F628A,100,10,4\r\n");
-        plat::writeFile(go, "");
+        EXPECT_TRUE(plat::writeFile(go, ""));
     });
     ASSERT_TRUE(report.ran) << report.text;
     const auto lines = plat::splitLines(report.text);

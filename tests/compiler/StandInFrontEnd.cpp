@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ std::string unescape(const std::string& s) {
 
 } // namespace
 
+/// Writes a file the test reads back; a failure is said on standard error, where the test's
+/// output shows it.
+static void save(const std::string& path, std::string_view bytes) {
+    std::string why;
+    if (!plat::writeFile(path, bytes, &why))
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
+}
+
 int main(int argc, char** argv) {
     plat::VersionRecord rec{2, 1, 0, 7, "Stand-in Compiler", "(c) nobody"};
     if (plat::answerVersionInfo(argc, argv, rec))
@@ -67,14 +76,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--sleeper") {
-        plat::writeFile(plat::joinPath(folder, "child.pid"), std::to_string(getpid()));
+        save(plat::joinPath(folder, "child.pid"), std::to_string(getpid()));
         sleepForever();
     }
 
     std::string record = "cwd=" + plat::currentFolder() + "\n";
     for (int i = 1; i < argc; ++i)
         record += std::string("arg=") + argv[i] + "\n";
-    plat::writeFile(plat::joinPath(folder, "frontend.args"), record);
+    save(plat::joinPath(folder, "frontend.args"), record);
 
     const std::string source = argc > 1 ? argv[argc - 1] : std::string();
     int code = 0;
@@ -90,9 +99,9 @@ int main(int argc, char** argv) {
         }
         if (cmd == "copy") {
             auto bytes = plat::readFile(plat::joinPath(folder, arg2));
-            plat::writeFile(plat::changeFileExt(source, rest), bytes.value_or(""));
+            save(plat::changeFileExt(source, rest), bytes.value_or(""));
         } else if (cmd == "write") {
-            plat::writeFile(plat::changeFileExt(source, rest), unescape(arg2));
+            save(plat::changeFileExt(source, rest), unescape(arg2));
         } else if (cmd == "print") {
             std::string text = unescape(rest + (arg2.empty() ? "" : " " + arg2)) + "\n";
             std::fwrite(text.data(), 1, text.size(), stdout);
@@ -104,7 +113,8 @@ int main(int argc, char** argv) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         } else if (cmd == "spawn") {
             plat::Process child;
-            child.start(self, {"--sleeper"});
+            if (!child.start(self, {"--sleeper"}))
+                std::fprintf(stderr, "cannot start the sleeper\n");
             child.release();
         } else if (cmd == "hang") {
             sleepForever();

@@ -202,8 +202,9 @@ TEST(DeviceINF, GoldenFiles) {
         std::string input = testing_support::slurp(dir + "/" + e.name);
         std::string log = parseLog(input, ext == ".ppi");
         std::string expectedPath = dir + "/" + e.name + ".expected";
-        if (std::getenv("TORVEX_UPDATE_GOLDEN"))
-            plat::writeFile(expectedPath, log);
+        if (std::getenv("TORVEX_UPDATE_GOLDEN")) {
+            EXPECT_TRUE(plat::writeFile(expectedPath, log));
+        }
         EXPECT_EQ(log, testing_support::slurp(expectedPath)) << e.name;
         ++checked;
     }

@@ -75,8 +75,9 @@ TEST(PpiGen, WritesTheGoldenDescription) {
     TPpiOptions options;
     options.SourceName = "p16fdemo.inc";
     TPpiResult r = writePpi(demo(), options);
-    if (std::getenv("TORVEX_UPDATE_GOLDEN"))
-        plat::writeFile(kGolden, r.Text);
+    if (std::getenv("TORVEX_UPDATE_GOLDEN")) {
+        EXPECT_TRUE(plat::writeFile(kGolden, r.Text));
+    }
     EXPECT_EQ(r.Text, testing_support::slurp(kGolden));
     EXPECT_EQ(r.Core, 14);
     EXPECT_EQ(r.RegisterCount, 9);

@@ -107,7 +107,7 @@ inline std::string dumpModel(const TExplorer& model, const std::string& base) {
 /// Compares text with a golden file; with TORVEX_UPDATE_GOLDEN=1 the file is rewritten.
 inline void expectGolden(const std::string& goldenPath, const std::string& text) {
     if (const char* u = std::getenv("TORVEX_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-        plat::writeFile(goldenPath, text);
+        EXPECT_TRUE(plat::writeFile(goldenPath, text));
         return;
     }
     std::string expected = testing_support::slurp(goldenPath);

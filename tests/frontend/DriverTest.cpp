@@ -146,8 +146,8 @@ struct Installation {
         plat::createDirs(src);
         EXPECT_TRUE(plat::copyFile(STANDIN_PROGRAM, prog + "/Includes/TvPrc", true));
         EXPECT_TRUE(plat::copyFile(STANDIN_PROGRAM, prog + "/app", true));
-        plat::writeFile(prog + "/Includes/TvPrc.conf", tvprcConf);
-        plat::writeFile(prog + "/app.conf", appConf);
+        EXPECT_TRUE(plat::writeFile(prog + "/Includes/TvPrc.conf", tvprcConf));
+        EXPECT_TRUE(plat::writeFile(prog + "/app.conf", appConf));
     }
 };
 
@@ -158,9 +158,9 @@ TEST(DriverRun, CancelledMerge) {
     std::string main;
     for (int i = 0; i < 100; ++i)
         main += "PRINT " + std::to_string(i) + "\r\n";
-    plat::writeFile(inst.src + "/main.bas", main);
-    plat::writeFile(inst.src + "/main.fil", "stale");
-    plat::writeFile(inst.src + "/main.bin", "stale");
+    EXPECT_TRUE(plat::writeFile(inst.src + "/main.bas", main));
+    EXPECT_TRUE(plat::writeFile(inst.src + "/main.fil", "stale"));
+    EXPECT_TRUE(plat::writeFile(inst.src + "/main.bin", "stale"));
 
     RecordingView view;
     std::ostringstream out;
@@ -198,11 +198,13 @@ TEST(DriverRun, ChildProgramsThatFail) {
     };
     for (const auto& c : cases) {
         Installation inst(c.tvprcConf, c.appConf);
-        if (!c.tvprcExecutable)
-            plat::writeFile(inst.prog + "/Includes/TvPrc", "not a program\n");
-        if (!c.appExecutable)
-            plat::writeFile(inst.prog + "/app", "not a program\n");
-        plat::writeFile(inst.src + "/main.bas", "PRINT 1\r\n");
+        if (!c.tvprcExecutable) {
+            EXPECT_TRUE(plat::writeFile(inst.prog + "/Includes/TvPrc", "not a program\n"));
+        }
+        if (!c.appExecutable) {
+            EXPECT_TRUE(plat::writeFile(inst.prog + "/app", "not a program\n"));
+        }
+        EXPECT_TRUE(plat::writeFile(inst.src + "/main.bas", "PRINT 1\r\n"));
         RecordingView view;
         std::ostringstream out;
         TFrontEnd fe(view, out);

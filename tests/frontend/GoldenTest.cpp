@@ -117,10 +117,13 @@ TEST_P(FrontEndGolden, LeavesTheExpectedFiles) {
         copyTree(dir + "/install", m_bin);
     if (plat::dirExists(dir + "/src"))
         copyTree(dir + "/src", m_src);
-    if (plat::fileExists(dir + "/app.conf"))
-        plat::writeFile(m_bin + "/app.conf", Subst(slurp(dir + "/app.conf")));
-    if (plat::fileExists(dir + "/TvPrc.conf"))
-        plat::writeFile(m_bin + "/Includes/TvPrc.conf", Subst(slurp(dir + "/TvPrc.conf")));
+    if (plat::fileExists(dir + "/app.conf")) {
+        EXPECT_TRUE(plat::writeFile(m_bin + "/app.conf", Subst(slurp(dir + "/app.conf"))));
+    }
+    if (plat::fileExists(dir + "/TvPrc.conf")) {
+        EXPECT_TRUE(
+            plat::writeFile(m_bin + "/Includes/TvPrc.conf", Subst(slurp(dir + "/TvPrc.conf"))));
+    }
     const std::set<std::string> inputs = filesBelow(m_src);
 
     std::vector<std::string> args;

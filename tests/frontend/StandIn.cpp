@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,14 @@ static std::string unescape(const std::string& s) {
     return r;
 }
 
+/// Writes a file the test reads back; a failure is said on standard error, where the test's
+/// output shows it.
+static void save(const std::string& path, std::string_view bytes) {
+    std::string why;
+    if (!plat::writeFile(path, bytes, &why))
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
+}
+
 static void put(FILE* f, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fflush(f);
@@ -44,7 +53,7 @@ int main(int argc, char** argv) {
     std::string record;
     for (const auto& a : args)
         record += a + "\n";
-    plat::writeFile(self + ".args", record);
+    save(self + ".args", record);
 
     std::string bin;
     for (const auto& a : args)
@@ -54,9 +63,9 @@ int main(int argc, char** argv) {
         }
     if (!bin.empty()) {
         if (auto b = plat::readFile(bin))
-            plat::writeFile(self + ".seen.bin", *b);
+            save(self + ".seen.bin", *b);
         if (auto f = plat::readFile(plat::changeFileExt(bin, ".fil")))
-            plat::writeFile(self + ".seen.fil", *f);
+            save(self + ".seen.fil", *f);
     }
 
     std::vector<std::string> results;
@@ -80,13 +89,13 @@ int main(int argc, char** argv) {
             for (size_t at = text.find(from); at != std::string::npos;
                  at = text.find(from, at + to.size()))
                 text.replace(at, from.size(), to);
-            plat::writeFile(bin, text);
+            save(bin, text);
         } else if (cmd == "results") {
             results.push_back(arg);
         } else if (cmd == "output") {
             auto sp = arg.find(' ');
-            plat::writeFile(plat::changeFileExt(bin, arg.substr(0, sp)),
-                            (sp == std::string::npos ? "" : arg.substr(sp + 1)) + "\r\n");
+            save(plat::changeFileExt(bin, arg.substr(0, sp)),
+                 (sp == std::string::npos ? "" : arg.substr(sp + 1)) + "\r\n");
         } else if (cmd == "exit") {
             exitCode = std::atoi(arg.c_str());
         } else if (cmd == "crash") {
@@ -94,6 +103,6 @@ int main(int argc, char** argv) {
         }
     }
     if (!results.empty())
-        plat::writeFile(plat::changeFileExt(bin, ".tde"), plat::joinLinesCRLF(results));
+        save(plat::changeFileExt(bin, ".tde"), plat::joinLinesCRLF(results));
     return exitCode;
 }

@@ -93,9 +93,9 @@ TEST(MessageLayer, EndpointsOfDeadProcessesAreIgnored) {
     std::string dir = runtimeFolder();
     // A socket file left by a process that no longer exists.
     std::string stale = dir + "/w12345-999999.sock";
-    writeFile(stale, "");
+    EXPECT_TRUE(writeFile(stale, ""));
     std::string stale2 = dir + "/w54321-" + std::to_string(getpid()) + ".sock"; // nobody listens
-    writeFile(stale2, "");
+    EXPECT_TRUE(writeFile(stale2, ""));
     EXPECT_FALSE(IsWindow(12345));
     EXPECT_FALSE(fileExists(stale));
     EXPECT_FALSE(PostMessage(54321, 1, 0, 0));

@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,7 +13,7 @@ inline plat::Process startPeer(const std::vector<std::string>& args, bool captur
     plat::Process p;
     plat::SpawnOptions o;
     o.captureOutput = capture;
-    p.start(PEER_PROGRAM, args, o);
+    EXPECT_TRUE(p.start(PEER_PROGRAM, args, o));
     return p;
 }
 

@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
         });
         if (!ep.isValid())
             return 3;
-        plat::writeFileAtomic(argv[2], std::to_string(ep.handle()));
+        if (!plat::writeFileAtomic(argv[2], std::to_string(ep.handle())))
+            return 4;
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!quit && std::chrono::steady_clock::now() < end)
             plat::PumpMessages(100);

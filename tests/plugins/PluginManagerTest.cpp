@@ -61,8 +61,8 @@ TEST_F(PluginManager, DiscoversSortsAndSkipsWhatIsNotADefinition) {
     writeDefinition("deep/er/a.ZNP", mk("Alpha", ""));
     writeDefinition("menu.znp/inside.znp", mk("Zed", "  ")); // a folder named like a definition
     writeDefinition("grouped.znp", mk("Aaa", "Tools"));
-    plat::writeFile(GetUserPluginFolder() + "/foreign.znp", "not a definition");
-    plat::writeFile(GetUserPluginFolder() + "/notes.txt", "ignored");
+    EXPECT_TRUE(plat::writeFile(GetUserPluginFolder() + "/foreign.znp", "not a definition"));
+    EXPECT_TRUE(plat::writeFile(GetUserPluginFolder() + "/notes.txt", "ignored"));
     // A link back up the tree is searched once, not forever.
     ASSERT_EQ(
         symlink(GetUserPluginFolder().c_str(), (GetUserPluginFolder() + "/deep/loop").c_str()), 0);
@@ -109,7 +109,7 @@ TEST_F(PluginManager, TheWatchReportsEachChangeOnceEvenForAForeignFile) {
     EXPECT_EQ(tick(), 0);
 
     // An unreadable foreign file makes one change, not one per tick.
-    plat::writeFile(GetUserPluginFolder() + "/junk.znp", "junk");
+    EXPECT_TRUE(plat::writeFile(GetUserPluginFolder() + "/junk.znp", "junk"));
     EXPECT_EQ(tick(), 1);
     EXPECT_EQ(tick(), 0);
     EXPECT_EQ(tick(), 0);
@@ -129,12 +129,13 @@ TEST_F(PluginManager, IconSlotsFollowTheToolbarFlagsAndTheIconsFound) {
         return d;
     };
     writeDefinition("a.znp", mk("A", true));
-    plat::writeFile(GetUserPluginFolder() + "/a.png", "png");
+    EXPECT_TRUE(plat::writeFile(GetUserPluginFolder() + "/a.png", "png"));
     writeDefinition("b.znp", mk("B", true)); // no icon: an empty slot, index -1
     writeDefinition("c.znp", mk("C", false));
-    plat::writeFile(GetUserPluginFolder() + "/c.ico", "ico");
+    EXPECT_TRUE(plat::writeFile(GetUserPluginFolder() + "/c.ico", "ico"));
     writeDefinition("sub/d.znp", mk("D", true));
-    plat::writeFile(GetUserPluginFolder() + "/d.svg", "<svg/>"); // found in the user folder
+    EXPECT_TRUE(
+        plat::writeFile(GetUserPluginFolder() + "/d.svg", "<svg/>")); // found in the user folder
     TManagerHost host;
     ASSERT_EQ(host.Mgr->Count(), 4);
     EXPECT_EQ(host.Mgr->ToolbarSlotCount(), 3);

@@ -113,10 +113,11 @@ QAction* findAction(const QMenu* menu, const QString& text) {
 
 /// A 16 x 16 icon in a colour, drawn as SVG beside a definition.
 void writeIcon(const std::string& definition, const char* colour) {
-    plat::writeFile(plat::changeFileExt(definition, ".svg"),
-                    std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-                                "<rect width='16' height='16' rx='3' fill='") +
-                        colour + "'/></svg>");
+    EXPECT_TRUE(plat::writeFile(
+        plat::changeFileExt(definition, ".svg"),
+        std::string("<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
+                    "<rect width='16' height='16' rx='3' fill='") +
+            colour + "'/></svg>"));
 }
 
 const std::string kSource = "' blink\r\nDEVICE 16F877\r\nXTAL = 20\r\nsymbol led = 1\r\n";
@@ -137,9 +138,11 @@ protected:
         });
         compilerFolder = compiler_test::makeCompilerFolder(
             t.file("Compiler"), "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex " + kHex + "\n");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
-                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n"));
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
+                            "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
         source = t.write("Work/Blink.bas", kSource);
         env.PluginScheduler = std::make_unique<TQtPluginScheduler>();
         env.Compiler->SetCompilerPath(compilerFolder);
@@ -283,8 +286,8 @@ TEST_F(PluginMenuWindow, ItemsAndButtonsFollowTheEnableRules) {
     EXPECT_TRUE(main->ToolbarPlugin()->isVisible());
     EXPECT_TRUE(main->ToolbarPlugin()->toggleViewAction()->isEnabled());
 
-    plat::writeFile(plat::changeFileExt(source, ".hex"), ":00000001FF\r\n");
-    plat::writeFile(plat::changeFileExt(source, ".asm"), "");
+    EXPECT_TRUE(plat::writeFile(plat::changeFileExt(source, ".hex"), ":00000001FF\r\n"));
+    EXPECT_TRUE(plat::writeFile(plat::changeFileExt(source, ".asm"), ""));
     main->Editor()->setSelection(1, 0, 1, 6);
     EXPECT_EQ("Asm View Free Hex View Selection Tool", openMenu(main->PluginMenu()));
     EXPECT_TRUE(button("Hex View")->isEnabled());
@@ -304,11 +307,11 @@ TEST_F(PluginMenuWindow, TheRedirectSubmenuShowsTheNormalisedChoicesAndStoresThe
     const std::string fwB = t.file("Work/fw/B.hex"); // missing
     const std::string zni = plat::changeFileExt(source, ".zni");
     const std::string foreign = "[Editor]\r\nTopLine=4\r\n; a note\r\n";
-    plat::writeFile(zni, foreign +
-                             "[Prog Plug]\r\nParamValidate=1\r\nPopUpName=Firmware\r\n"
-                             "PopUpImageIndex=0\r\nParamDefaultName=Built HEX\r\n"
-                             "ParamFileValidate=1\r\nParam0=" +
-                             fwA + "\r\nParam1=" + fwB + "\r\n");
+    EXPECT_TRUE(plat::writeFile(zni, foreign +
+                                         "[Prog Plug]\r\nParamValidate=1\r\nPopUpName=Firmware\r\n"
+                                         "PopUpImageIndex=0\r\nParamDefaultName=Built HEX\r\n"
+                                         "ParamFileValidate=1\r\nParam0=" +
+                                         fwA + "\r\nParam1=" + fwB + "\r\n"));
     openWindow();
     QMenu* popup = main->EditorPopupMenu();
     QMenu* sub = main->RedirectMenu();

@@ -3,13 +3,14 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace plugin_test {
 
 std::string writeDefinition(const std::string& relPath, const TPluginDefinition& def) {
     std::string path = plat::joinPath(GetUserPluginFolder(), relPath);
     plat::createDirs(plat::extractFileDir(path));
-    plat::writeFile(path, WriteZnp(def));
+    EXPECT_TRUE(plat::writeFile(path, WriteZnp(def))) << path;
     return path;
 }
 

@@ -41,9 +41,11 @@ std::string install(const std::string& rel, const std::string& caption, bool onT
     d.ShowOnToolbar = onToolbar;
     d.Target = "/bin/true";
     const std::string path = writeDefinition(rel, d);
-    if (icon)
-        plat::writeFile(plat::changeFileExt(path, ".svg"),
-                        "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/>");
+    if (icon) {
+        EXPECT_TRUE(
+            plat::writeFile(plat::changeFileExt(path, ".svg"),
+                            "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'/>"));
+    }
     return path;
 }
 

@@ -66,9 +66,11 @@ protected:
         compilerFolder = compiler_test::makeCompilerFolder(
             t.file("Compiler"),
             "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n");
-        plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
-                        "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n");
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n"));
+        EXPECT_TRUE(
+            plat::writeFile(plat::joinPath(compilerFolder, "ok.asm"),
+                            "#define _maxram 368\r\n#define _maxmem 8192\r\n#define _core 14\r\n"));
         source = t.write("Work/Prog.bas", kSource);
         include = t.write("Work/Inc/LCD.inc", "' lcd\r\n");
         other = t.write("Work/other.bas", "' other page\r\n");

@@ -76,9 +76,9 @@ TEST_F(Wizard, OpensOnTheCatalogue) {
 TEST_F(Wizard, AnEmptyOrMissingCatalogueStartsOnTheDisplayName) {
     for (const char* content :
          std::vector<const char*>{"", nullptr, "[mplab-development-mode]\r\nSIM=1\r\n"}) {
-        if (content)
-            plat::writeFile(w.CatalogueFile, content);
-        else
+        if (content) {
+            EXPECT_TRUE(plat::writeFile(w.CatalogueFile, content));
+        } else
             plat::removeFile(w.CatalogueFile);
         w.DisplayName = "left over";
         w.Open(WizardPage::Available);
@@ -213,7 +213,7 @@ TEST_F(Wizard, MPLABOptionsAndDevelopmentMode) {
     EXPECT_EQ(w.Next().Result, TWizardStep::Finished);
     EXPECT_EQ(w.Params, "maximize=false");
     // Without development modes the options page finishes.
-    plat::writeFile(w.CatalogueFile, "[MPLAB]\r\nFilename=mplab.exe\r\n");
+    EXPECT_TRUE(plat::writeFile(w.CatalogueFile, "[MPLAB]\r\nFilename=mplab.exe\r\n"));
     w.Open(WizardPage::Available);
     ASSERT_EQ(w.Next().Result, TWizardStep::Moved);
     EXPECT_EQ(w.Next().Result, TWizardStep::Finished);

@@ -12,10 +12,20 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
+
+/// Writes a file the test reads back; a failure is said on standard error, where the test's
+/// output shows it.
+static void save(const std::string& path, std::string_view bytes) {
+    std::string why;
+    if (!plat::writeFile(path, bytes, &why))
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), why.c_str());
+}
 
 int main(int argc, char** argv) {
     const std::string cwd = plat::currentFolder();
@@ -29,7 +39,9 @@ int main(int argc, char** argv) {
         out += std::to_string(a.size()) + ":" + a + "\n";
     }
     out += "end\n";
-    plat::writeFileAtomic(cwd + "/argrec.out", out);
+    std::string why;
+    if (!plat::writeFileAtomic(cwd + "/argrec.out", out, &why))
+        std::fprintf(stderr, "cannot write the record: %s\n", why.c_str());
 
     if (mode.rfind("exit ", 0) == 0)
         return std::atoi(mode.c_str() + 5);
@@ -42,13 +54,13 @@ int main(int argc, char** argv) {
                 closed = true;
             return 0;
         });
-        plat::writeFile(cwd + "/argrec.ready", "1");
+        save(cwd + "/argrec.ready", "1");
         while (!closed && std::chrono::steady_clock::now() < deadline)
             plat::PumpMessages(50);
         return 0;
     }
     if (mode == "sleep") {
-        plat::writeFile(cwd + "/argrec.ready", "1");
+        save(cwd + "/argrec.ready", "1");
         while (std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

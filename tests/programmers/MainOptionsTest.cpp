@@ -171,7 +171,7 @@ TEST_F(MainOptions, TheFirstRunOffersTheDialogWhenNoCompilerIsFound) {
     // A compiler its installation record names: no offer.
     const std::string installed = t.file("Installed");
     plat::createDirs(installed);
-    plat::writeFile(installed + "/tvplus", "#!/bin/sh\n");
+    EXPECT_TRUE(plat::writeFile(installed + "/tvplus", "#!/bin/sh\n"));
     chmod((installed + "/tvplus").c_str(), 0755);
     const std::string conf =
         t.write("machine.conf", "[SOFTWARE\\Halvern\\TorvexCompiler]\npath=s:" + installed + "\n");

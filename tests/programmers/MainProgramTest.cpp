@@ -156,7 +156,7 @@ TEST_F(MainProgram, F10F11AndProgramStartTheCurrentProgrammer) {
 }
 
 TEST_F(MainProgram, ProgrammerProblemsShowInTheStatusBar) {
-    plat::writeFile(hex, programmer_test::kValidHex);
+    EXPECT_TRUE(plat::writeFile(hex, programmer_test::kValidHex));
     main->Programmer().Add("Nowhere", t.file("No such folder"), "", "$hex-filename$",
                            "surely-not-a-program-anywhere");
     main->Programmer().Select("Nowhere");
@@ -209,7 +209,7 @@ TEST_F(MainProgram, LoaderCommandsStartTheBootloaderWithTheirSwitches) {
 TEST_F(MainProgram, TheRealBootloaderVerifiesTheHexFile) {
     if (!bundledCompilerBuilt())
         GTEST_SKIP() << "the bootloader stand-in is not built";
-    plat::writeFile(hex, programmer_test::kValidHex);
+    EXPECT_TRUE(plat::writeFile(hex, programmer_test::kValidHex));
     const std::string log = t.file("znloader.log");
     setenv("ZNLOADER_LOG", log.c_str(), 1);
     main->Action(ActionName::LoaderVerify)->trigger();
@@ -222,7 +222,7 @@ TEST_F(MainProgram, TheRealBootloaderVerifiesTheHexFile) {
 TEST_F(MainProgram, AnEndedLoaderIsReapedWithoutANextStart) {
     if (!bundledCompilerBuilt())
         GTEST_SKIP() << "the bootloader stand-in is not built";
-    plat::writeFile(hex, programmer_test::kValidHex);
+    EXPECT_TRUE(plat::writeFile(hex, programmer_test::kValidHex));
     const std::string log = t.file("znloader.log");
     setenv("ZNLOADER_LOG", log.c_str(), 1);
     main->Action("LoaderInformation")->trigger();
@@ -321,7 +321,7 @@ TEST_F(MainProgram, TheDropDownChoosesTheProgrammer) {
 }
 
 TEST_F(MainProgram, ClosingTheWindowClosesTheProgrammer) {
-    plat::writeFile(hex, programmer_test::kValidHex);
+    EXPECT_TRUE(plat::writeFile(hex, programmer_test::kValidHex));
     const std::string folder = t.file("Programmer");
     installRecorder(folder, "rec", "window");
     main->Programmer().Add("Windowed", folder, "", "$hex-filename$", "rec");

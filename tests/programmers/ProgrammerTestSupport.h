@@ -6,6 +6,7 @@
 #include "platform/TextUtil.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,8 +29,9 @@ inline std::string installRecorder(const std::string& folder, const std::string&
     plat::copyFile(ARG_RECORDER, path, true);
     if (mode.empty())
         plat::removeFile(plat::joinPath(folder, "argrec.mode"));
-    else
-        plat::writeFile(plat::joinPath(folder, "argrec.mode"), mode);
+    else {
+        EXPECT_TRUE(plat::writeFile(plat::joinPath(folder, "argrec.mode"), mode));
+    }
     return path;
 }
 

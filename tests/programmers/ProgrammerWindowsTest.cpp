@@ -398,7 +398,7 @@ TEST_F(Wizard, MPLABFromTheCatalogueGoesThroughItsOptionsAndModes) {
 }
 
 TEST_F(Wizard, AnEmptyCatalogueStartsOnTheDisplayName) {
-    plat::writeFile(catalogue, "");
+    EXPECT_TRUE(plat::writeFile(catalogue, ""));
     open(WizardPage::Available);
     EXPECT_EQ(page(), WizardPage::DisplayName);
     EXPECT_FALSE(w->BackButton()->isEnabled());
