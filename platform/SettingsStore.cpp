@@ -5,7 +5,6 @@
 #include "platform/TextUtil.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -84,9 +83,6 @@ size_t findSeparator(std::string_view line) {
     return std::string_view::npos;
 }
 
-std::mutex g_currentUserMutex;
-std::unique_ptr<TSettingsStore> g_currentUser;
-
 } // namespace
 
 std::string SettingsKey(std::string_view sub) {
@@ -103,17 +99,12 @@ TSettingsStore::TSettingsStore(std::string fileName, bool readOnly)
     Load();
 }
 
-TSettingsStore& TSettingsStore::CurrentUser() {
-    std::lock_guard<std::mutex> g(g_currentUserMutex);
-    if (!g_currentUser)
-        g_currentUser =
-            std::make_unique<TSettingsStore>(plat::configFolder() + "/HalvernUK/TorvexIDE.conf");
-    return *g_currentUser;
+std::string TSettingsStore::CurrentUserFileName() {
+    return plat::configFolder() + "/HalvernUK/TorvexIDE.conf";
 }
 
-void TSettingsStore::ResetCurrentUser() {
-    std::lock_guard<std::mutex> g(g_currentUserMutex);
-    g_currentUser.reset();
+std::unique_ptr<TSettingsStore> TSettingsStore::OpenCurrentUser() {
+    return std::make_unique<TSettingsStore>(CurrentUserFileName());
 }
 
 TSettingsStore TSettingsStore::LocalMachine() {

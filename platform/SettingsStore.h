@@ -24,11 +24,11 @@ public:
     /// empty, keeping whatever lines could be understood).
     explicit TSettingsStore(std::string fileName, bool readOnly = false);
 
-    /// The current user's store, $XDG_CONFIG_HOME/HalvernUK/TorvexIDE.conf, read once.
-    static TSettingsStore& CurrentUser();
-    /// Drops the current user's store so that the next CurrentUser() reads the file again
-    /// (tests change HOME between cases).
-    static void ResetCurrentUser();
+    /// The current user's settings file, $XDG_CONFIG_HOME/HalvernUK/TorvexIDE.conf.
+    static std::string CurrentUserFileName();
+    /// A store over the current user's file, read now. The environment opens one at start-up
+    /// and hands it to whoever keeps settings; nothing else shares it behind their backs.
+    static std::unique_ptr<TSettingsStore> OpenCurrentUser();
     /// The read-only machine-wide store: /etc/xdg/Halvern/TorvexCompiler.conf, then the file
     /// named by $TORVEX_COMPILER_CONF on top of it.
     static TSettingsStore LocalMachine();

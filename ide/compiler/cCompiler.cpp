@@ -55,14 +55,13 @@ TCompiler::TCompiler(TCompilerResults& results) : m_results(results) {}
 
 TCompiler::~TCompiler() = default;
 
-void TCompiler::LoadPath() {
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+void TCompiler::LoadPath(const TSettingsStore& store) {
     if (auto path = store.ReadString(SettingsKey("Compiler"), "Path"))
         SetCompilerPath(*path);
 }
 
-void TCompiler::SavePath() const {
-    TSettingsStore::CurrentUser().WriteString(SettingsKey("Compiler"), "Path", CompilerPath);
+void TCompiler::SavePath(TSettingsStore& store) const {
+    store.WriteString(SettingsKey("Compiler"), "Path", CompilerPath);
 }
 
 void TCompiler::SetCompilerPath(const std::string& folder) {

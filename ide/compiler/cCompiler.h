@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+class TSettingsStore;
+
 class TCompilerResults;
 
 class TCompiler {
@@ -29,9 +31,9 @@ public:
     TCompiler& operator=(const TCompiler&) = delete;
 
     /// Reads "Path" of "Compiler" below the settings root (a missing value changes nothing).
-    void LoadPath();
+    void LoadPath(const TSettingsStore& store);
     /// Writes CompilerPath as "Path" of "Compiler".
-    void SavePath() const;
+    void SavePath(TSettingsStore& store) const;
 
     /// Takes an existing folder as the compiler folder (anything else changes nothing), with
     /// its include folder and the first front-end name found in it.

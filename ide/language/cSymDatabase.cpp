@@ -19,8 +19,7 @@ TSymDatabase::TSymDatabase() : TSymDatabase(GetAppFolder(), GetDatabaseFolder())
 
 // ---- settings ----
 
-void TSymDatabase::LoadSettings() {
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+void TSymDatabase::LoadSettings(const TSettingsStore& store) {
     const std::string key = SettingsKey(kSettingsKey);
     if (!store.KeyExists(key))
         return;
@@ -38,8 +37,7 @@ void TSymDatabase::LoadSettings() {
     SymbolAutoHighlightMacro = *macro;
 }
 
-void TSymDatabase::SaveSettings() {
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+void TSymDatabase::SaveSettings(TSettingsStore& store) {
     const std::string key = SettingsKey(kSettingsKey);
     store.CreateKey(key);
     store.WriteBool(key, "SymbolAutoChange", SymbolAutoChange);

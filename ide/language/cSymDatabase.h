@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+class TSettingsStore;
+
 class TSymDatabase {
 public:
     static constexpr std::string_view kMainFile = "database.znd";
@@ -42,8 +44,9 @@ public:
     TSymDatabase& operator=(const TSymDatabase&) = delete;
 
     // ---- settings ("SymDatabase" below the settings root) ----
-    void LoadSettings();
-    void SaveSettings();
+    void LoadSettings(const TSettingsStore& store);
+    /// Writes the settings and saves the store at once.
+    void SaveSettings(TSettingsStore& store);
 
     // ---- loading ----
     /// The start-up load of the main and user databases with backups and restores.

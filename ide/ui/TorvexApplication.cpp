@@ -34,15 +34,16 @@ TEnvironment* g_env = nullptr;
 }
 
 TEnvironment::TEnvironment()
-    : m_symbolDatabase(std::make_unique<TSymDatabase>()), SymbolDatabase(*m_symbolDatabase),
-      Results(std::make_unique<TCompilerResults>()),
+    : m_settings(TSettingsStore::OpenCurrentUser()),
+      m_symbolDatabase(std::make_unique<TSymDatabase>()), Settings(*m_settings),
+      SymbolDatabase(*m_symbolDatabase), Results(std::make_unique<TCompilerResults>()),
       Compiler(std::make_unique<TCompiler>(*Results)),
       Project(std::make_unique<TCompilerProject>()), Programmer(std::make_unique<TProgrammer>()),
       EditorOptions(std::make_unique<TEditorOptions>(SymbolDatabase)) {
     g_env = this;
     // Complete before any window is built: the windows take references to these.
-    EditorOptions->LoadFromRegistry(TSettingsStore::CurrentUser());
-    SymbolDatabase.LoadSettings();
+    EditorOptions->LoadFromRegistry(Settings);
+    SymbolDatabase.LoadSettings(Settings);
 }
 
 TEnvironment::~TEnvironment() {
@@ -140,12 +141,12 @@ int RunTorvexIDE(int argc, char** argv) {
         return 0;
 
     CopySharedFiles();
-    if (const std::string& why = TSettingsStore::CurrentUser().LoadError(); !why.empty())
+    if (const std::string& why = env.Settings.LoadError(); !why.empty())
         std::fprintf(stderr,
                      "Torvex IDE: the settings cannot be read (%s); the defaults are used and "
                      "the file is left as it is.\n",
                      why.c_str());
-    env.Programmer->LoadFromRegistry(TSettingsStore::CurrentUser());
+    env.Programmer->LoadFromRegistry(env.Settings);
     // The installed libraries' keywords join the symbol database.
     env.Library = std::make_unique<TCompilerLibrary>(&env.SymbolDatabase);
 
@@ -186,7 +187,7 @@ int RunTorvexIDE(int argc, char** argv) {
     env.PluginScheduler.reset();
     // The settings are written once more at program end; no window is left to say that they
     // could not be.
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = env.Settings;
     env.EditorOptions->SaveToRegistry(store);
     env.Programmer->SaveToRegistry(store);
     std::string err;

@@ -11,6 +11,7 @@
 #include <string>
 
 class TEditorOptions;
+class TSettingsStore;
 class TSymDatabase;
 class TCompiler;
 class TCompilerLibrary;
@@ -26,16 +27,21 @@ class TPluginScheduler;
 /// freed at exit in the reverse order. Made complete (the settings they keep read) before the
 /// main window, which is handed the environment.
 struct TEnvironment {
+    /// Opens the current user's settings store and reads every setting kept below.
     TEnvironment();
     ~TEnvironment();
     TEnvironment(const TEnvironment&) = delete;
     TEnvironment& operator=(const TEnvironment&) = delete;
 
 private:
-    // First, so that it goes last: everything below may read it.
+    // First, so that they go last: everything below may read them.
+    const std::unique_ptr<TSettingsStore> m_settings;
     const std::unique_ptr<TSymDatabase> m_symbolDatabase;
 
 public:
+    /// The current user's settings, read once when the environment is made and handed to
+    /// whoever keeps settings; written back when the main window closes and at exit.
+    TSettingsStore& Settings;
     /// The keyword databases and the current target; its settings are read when the
     /// environment is made, the databases themselves when the main window is first shown.
     TSymDatabase& SymbolDatabase;

@@ -411,8 +411,7 @@ void TFormExplorer::SetSortNodes(bool value) {
         OnSortChanged();
 }
 
-void TFormExplorer::LoadSettings() {
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+void TFormExplorer::LoadSettings(const TSettingsStore& store) {
     const std::string key = SettingsKey(kSettingsKey);
     ExplorerWidth = kDefaultWidth;
     ExplorerVisible = true;
@@ -430,8 +429,7 @@ void TFormExplorer::LoadSettings() {
     m_sortNodes = *sort;
 }
 
-void TFormExplorer::SaveSettings() const {
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+void TFormExplorer::SaveSettings(TSettingsStore& store) const {
     const std::string key = SettingsKey(kSettingsKey);
     store.WriteInteger(key, "Width", ExplorerWidth);
     store.WriteBool(key, "Visible", ExplorerVisible);
@@ -596,9 +594,10 @@ bool TFormExplorer::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // The main window's side
 
-TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db) : m_main(main), m_db(db) {
+TExplorerLink::TExplorerLink(TMainForm& main, TSymDatabase& db, TSettingsStore& settings)
+    : m_main(main), m_db(db), m_settings(settings) {
     m_form = new TFormExplorer(db);
-    m_form->LoadSettings();
+    m_form->LoadSettings(m_settings);
     m_main.SetExplorerWindow(m_form);
 
     // Completions come from the parse thread; they run here on the user-interface thread.
@@ -735,7 +734,7 @@ void TExplorerLink::SaveSettings() {
     if (m_main.ExplorerPanelVisible())
         m_form->ExplorerWidth = std::max(20, m_form->width());
     m_form->ExplorerVisible = m_main.ExplorerPanelVisible();
-    m_form->SaveSettings();
+    m_form->SaveSettings(m_settings);
 }
 
 TExplorer& TExplorerLink::ModelOf(const TFileItem& page) {

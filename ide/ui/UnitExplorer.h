@@ -26,6 +26,7 @@ class TExplorerItem;
 class TFileItem;
 class TMainForm;
 class TParseControl;
+class TSettingsStore;
 class TSymDatabase;
 struct TParseRequest;
 
@@ -114,8 +115,8 @@ public:
     bool HasDuplicates() const { return m_hasDuplicates; }
 
     /// "CodeEx": Width, Visible, SortNodes; any value missing puts all three back to defaults.
-    void LoadSettings();
-    void SaveSettings() const;
+    void LoadSettings(const TSettingsStore& store);
+    void SaveSettings(TSettingsStore& store) const;
 
     /// Empties the tree, resets the outline to its fixed categories and shows it.
     void Clear();
@@ -181,7 +182,8 @@ public:
     static constexpr int kFirstMarker = 11;
 
     /// Not a child of the main window: the window owns it and frees it before its widgets.
-    TExplorerLink(TMainForm& main, TSymDatabase& db);
+    /// The outlines read db; the panel's width, visibility and sorting live in settings.
+    TExplorerLink(TMainForm& main, TSymDatabase& db, TSettingsStore& settings);
     ~TExplorerLink() override;
 
     TFormExplorer& Form() const { return *m_form; }
@@ -240,6 +242,7 @@ private:
 
     TMainForm& m_main;
     TSymDatabase& m_db;
+    TSettingsStore& m_settings;
     /// A jump mark was placed or a parse was taken over since the duplicates were last shown.
     bool m_marksPlaced = false;
     TFormExplorer* m_form = nullptr;

@@ -190,7 +190,7 @@ TMainForm::TMainForm(TEnvironment& env, QWidget* parent) : QMainWindow(parent), 
     });
 
     // The code explorer fills the explorer panel; its title's drop-down sorts and closes it.
-    m_explorerLink = std::make_unique<TExplorerLink>(*this, m_env.SymbolDatabase);
+    m_explorerLink = std::make_unique<TExplorerLink>(*this, m_env.SymbolDatabase, m_env.Settings);
     m_explorerWidth = m_explorerLink->Form().ExplorerWidth;
     auto* explorerMenu = new QMenu(this);
     explorerMenu->setObjectName("PopExplorer");
@@ -552,7 +552,7 @@ void TMainForm::buildStatusBar() {
 // Start-up, part C and D; shutdown.
 
 void TMainForm::LoadFromRegistry() {
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    const TSettingsStore& store = m_env.Settings;
     // Toolbar positions and lock state.
     if (auto state = store.ReadString(SettingsKey("TVXToolbars"), "State"))
         restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
@@ -574,7 +574,7 @@ void TMainForm::LoadFromRegistry() {
 }
 
 void TMainForm::SaveToRegistry() {
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = m_env.Settings;
     WriteRootAndInstallValues(
         store, m_env.Compiler->CompilerPath,
         plat::extractFileName(QCoreApplication::applicationFilePath().toStdString()));
@@ -588,8 +588,8 @@ void TMainForm::SaveToRegistry() {
     g.width = r.width();
     g.height = r.height();
     WriteWindowGeometry(store, g);
-    m_env.Compiler->SavePath();
-    m_env.SymbolDatabase.SaveSettings();
+    m_env.Compiler->SavePath(store);
+    m_env.SymbolDatabase.SaveSettings(store);
     SavePagesToRegistry();
     if (m_explorerLink)
         m_explorerLink->SaveSettings();
@@ -649,7 +649,7 @@ void TMainForm::FormClose(QCloseEvent* e) {
     SaveToRegistry();
     // Everything the program keeps goes into the store now, while a box can still say that it
     // could not be written.
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = m_env.Settings;
     m_env.EditorOptions->SaveToRegistry(store);
     m_env.Programmer->SaveToRegistry(store);
     std::string err;
@@ -671,7 +671,7 @@ void TMainForm::EndRequested() {
     // Written now: whoever asked may kill the program before the window has closed.
     SaveToRegistry();
     std::string err;
-    if (!TSettingsStore::CurrentUser().Save(&err))
+    if (!m_env.Settings.Save(&err))
         std::fprintf(stderr, "TorvexIDE: %s\n", err.c_str());
     WhenNotCompiling([this] {
         if (m_closing)

@@ -100,7 +100,7 @@ private:
 void TMainForm::buildCompileCommands() {
     m_compile = std::make_unique<TMainCompileState>();
     TCompiler& compiler = *m_env.Compiler;
-    compiler.LoadPath();
+    compiler.LoadPath(m_env.Settings);
     m_compile->Session = new TCompileSession(compiler, *m_env.Results, this);
     connect(m_compile->Session, &TCompileSession::Tick, this, [this] { compileTick(); });
     connect(m_compile->Session, &TCompileSession::Finished, this,

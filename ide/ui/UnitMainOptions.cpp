@@ -90,9 +90,9 @@ void TMainForm::ShowEditorOptions() {
     if (dlg.exec() == QDialog::Accepted) {
         ApplyEditorOptions();
         UpdateCaption();
-        TSettingsStore& store = TSettingsStore::CurrentUser();
+        TSettingsStore& store = m_env.Settings;
         options.SaveToRegistry(store);
-        m_env.SymbolDatabase.SaveSettings(); // also saves the store
+        m_env.SymbolDatabase.SaveSettings(store); // also saves the store
         emit EditorOptionsApplied();
         if (m_explorerLink)
             m_explorerLink->RequestParse();

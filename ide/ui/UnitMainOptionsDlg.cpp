@@ -64,7 +64,7 @@ void TMainForm::ShowOptions() {
 }
 
 bool TMainForm::OfferOptionsOnFirstRun() {
-    if (!IsFirstRun(TSettingsStore::CurrentUser()))
+    if (!IsFirstRun(m_env.Settings))
         return false;
     TCompiler& compiler = *m_env.Compiler;
     if (plat::dirExists(compiler.CompilerPath) || compiler.LocateInstalled())

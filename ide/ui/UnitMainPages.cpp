@@ -624,11 +624,11 @@ void TMainForm::LoadPagesFromRegistry() {
     std::vector<std::string> arguments;
     for (const QString& a : m_env.Arguments)
         arguments.push_back(toStd(a));
-    m_pages->LoadFromSettings(TSettingsStore::CurrentUser(), arguments);
+    m_pages->LoadFromSettings(m_env.Settings, arguments);
 }
 
 void TMainForm::SavePagesToRegistry() {
-    m_pages->SaveToSettings(TSettingsStore::CurrentUser());
+    m_pages->SaveToSettings(m_env.Settings);
 }
 
 void TMainForm::FormShowPages() {

@@ -13,6 +13,7 @@
 #include "ui/cActionNames.h"
 
 #include "platform/SettingsStore.h"
+#include "ui/TorvexApplication.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,7 +30,7 @@ void TMainForm::buildPluginToolbar() {
     TMainPluginMenuState& s = *m_pluginMenu;
     if (TPluginMgr* mgr = PluginManager()) {
         s.Toolbar = std::make_unique<TPluginToolbar>(*mgr);
-        s.Toolbar->LoadFromRegistry(TSettingsStore::CurrentUser());
+        s.Toolbar->LoadFromRegistry(m_env.Settings);
     }
 
     QAction* customise = addAction(ActionName::PopToolCustPlugin, "Customise Plugin Toolbar...");

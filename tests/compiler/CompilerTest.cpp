@@ -104,15 +104,18 @@ TEST(CompilerLocation, PathIsKeptInTheSettings) {
     TempDir t;
     const std::string a = makeCompilerFolder(t.file("Compiler"), "");
     TCompilerResults r;
+    TSettingsStore store(t.file("TorvexIDE.conf"));
     {
         TCompiler comp(r);
-        comp.LoadPath(); // nothing stored yet
+        comp.LoadPath(store); // nothing stored yet
         EXPECT_TRUE(comp.CompilerPath.empty());
         comp.SetCompilerPath(a);
-        comp.SavePath();
+        comp.SavePath(store);
     }
+    ASSERT_TRUE(store.Save());
+    TSettingsStore reread(store.FileName());
     TCompiler again(r);
-    again.LoadPath();
+    again.LoadPath(reread);
     EXPECT_EQ(again.CompilerPath, a);
     EXPECT_TRUE(again.FrontEndExists());
 }

@@ -27,8 +27,7 @@ TEST(DerivedFiles, OnlyBesideTheProgramsOwnSources) {
         !plat::fileExists(plat::joinPath(bin, "app")))
         GTEST_SKIP() << "the bundled compiler is not built";
     testing_support::qtApp();
-    plat::removeFile(TSettingsStore::CurrentUser().FileName());
-    TSettingsStore::ResetCurrentUser();
+    plat::removeFile(TSettingsStore::CurrentUserFileName());
     TempDir t;
     // Files of someone else's, outside the project, and a settings file inside it: each is
     // named by an INCLUDE, and each has an error at its line 1.
@@ -70,5 +69,4 @@ TEST(DerivedFiles, OnlyBesideTheProgramsOwnSources) {
     EXPECT_EQ(plat::listDir(t.file("Elsewhere")).size(), 2u);
     // The project's own BASIC include carries the results, as before.
     EXPECT_EQ(slurp(t.file("Work/Inc/lcd.tde")), slurp(t.file("Work/Prog.tde")));
-    TSettingsStore::ResetCurrentUser();
 }

@@ -83,8 +83,9 @@ class MainCompile : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         compilerFolder = makeCompilerFolder(t.file("Compiler"), "");
         EXPECT_TRUE(
             plat::writeFile(plat::joinPath(compilerFolder, "ok.tde"), "16F877,1024,45,20\r\n"));
@@ -106,10 +107,7 @@ protected:
         plat::createDirs(t.file("Nowhere"));
         main->SetSearchPlaces(TSearchPlaces{{t.file("Nowhere")}, {}, {}});
     }
-    void TearDown() override {
-        main.reset();
-        TSettingsStore::ResetCurrentUser();
-    }
+    void TearDown() override { main.reset(); }
     void succeedScript(const std::string& extra = "") {
         setScript(compilerFolder,
                   "copy .tde ok.tde\ncopy .ASM ok.asm\nwrite .hex :00000001FF\\r\\n\n" + extra);

@@ -38,7 +38,6 @@ struct MainWindow {
     int taken = 0;
 
     MainWindow() {
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return int(mrCancel);

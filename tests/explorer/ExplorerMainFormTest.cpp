@@ -37,7 +37,6 @@ struct MainWindow {
     int taken = 0;
 
     MainWindow() {
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return int(mrCancel);
@@ -237,9 +236,9 @@ TEST(ExplorerMainForm, SettingsAreSavedWithTheWindow) {
         w.main->ExplorerLink()->Form().SetSortNodes(true);
         w.main->SaveToRegistry();
     }
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
-    EXPECT_EQ(false, store.ReadBool(SettingsKey("CodeEx"), "Visible"));
-    EXPECT_EQ(true, store.ReadBool(SettingsKey("CodeEx"), "SortNodes"));
+    const std::unique_ptr<TSettingsStore> store = TSettingsStore::OpenCurrentUser();
+    EXPECT_EQ(false, store->ReadBool(SettingsKey("CodeEx"), "Visible"));
+    EXPECT_EQ(true, store->ReadBool(SettingsKey("CodeEx"), "SortNodes"));
     MainWindow again;
     EXPECT_FALSE(again.main->ExplorerPanelVisible());
     EXPECT_TRUE(again.form().SortNodes());

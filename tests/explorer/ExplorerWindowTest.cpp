@@ -194,27 +194,27 @@ TEST(ExplorerWindow, ClearAndShowModel) {
 
 TEST(ExplorerWindow, Settings) {
     qtApp();
-    TSettingsStore::ResetCurrentUser();
     TempDir dir;
+    TSettingsStore store(dir.file("TorvexIDE.conf"));
     TSymDatabase db(dir.path(), dir.file("user"));
     TFormExplorer form(db);
-    form.LoadSettings();
+    form.LoadSettings(store);
     EXPECT_EQ(TFormExplorer::kDefaultWidth, form.ExplorerWidth);
     EXPECT_TRUE(form.ExplorerVisible);
     EXPECT_FALSE(form.SortNodes());
     form.ExplorerWidth = 240;
     form.ExplorerVisible = false;
     form.SetSortNodes(true);
-    form.SaveSettings();
+    form.SaveSettings(store);
     TFormExplorer again(db);
-    again.LoadSettings();
+    again.LoadSettings(store);
     EXPECT_EQ(240, again.ExplorerWidth);
     EXPECT_FALSE(again.ExplorerVisible);
     EXPECT_TRUE(again.SortNodes());
     // One value missing: all three return to their defaults.
-    TSettingsStore::CurrentUser().DeleteValue(SettingsKey("CodeEx"), "Visible");
+    store.DeleteValue(SettingsKey("CodeEx"), "Visible");
     TFormExplorer third(db);
-    third.LoadSettings();
+    third.LoadSettings(store);
     EXPECT_EQ(TFormExplorer::kDefaultWidth, third.ExplorerWidth);
     EXPECT_TRUE(third.ExplorerVisible);
     EXPECT_FALSE(third.SortNodes());

@@ -217,8 +217,7 @@ TEST(InstalledTree, F9InTheInstalledEnvironmentBuildsASampleWithTheBundledCompil
     // The environment as the installed program: nothing configured, its folder the installed
     // program folder.
     plat::setAppFolderOverride(tree.programFolder());
-    plat::removeFile(TSettingsStore::CurrentUser().FileName());
-    TSettingsStore::ResetCurrentUser();
+    plat::removeFile(TSettingsStore::CurrentUserFileName());
     TempDir work;
     const std::string source = work.file("counter.bas");
     ASSERT_TRUE(plat::copyFile(tree.dataFolder() + "/samples/counter.bas", source, false));
@@ -244,7 +243,6 @@ TEST(InstalledTree, F9InTheInstalledEnvironmentBuildsASampleWithTheBundledCompil
         EXPECT_TRUE(plat::fileExists(work.file("counter.hex")));
         EXPECT_EQ(env.Compiler->CompilerPath, tree.programFolder());
     }
-    TSettingsStore::ResetCurrentUser();
     plat::setAppFolderOverride("");
 }
 

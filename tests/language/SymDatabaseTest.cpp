@@ -277,35 +277,34 @@ TEST(SymDatabase, TargetChangesCallHandlers) {
 }
 
 TEST(SymDatabase, Settings) {
-    TSettingsStore::ResetCurrentUser();
     Folders f;
     const std::string key = SettingsKey("SymDatabase");
-    auto& store = TSettingsStore::CurrentUser();
+    TempDir settings;
+    TSettingsStore store(settings.file("TorvexIDE.conf"));
     {
         TSymDatabase db(f.app, f.user);
         db.SymbolFormat = 3;
-        db.LoadSettings(); // no key: nothing changes
+        db.LoadSettings(store); // no key: nothing changes
         EXPECT_EQ(db.SymbolFormat, 3);
         db.SymbolAutoChange = false;
         db.SymbolAutoHighlightMacro = false;
         db.SymbolFormat = 0;
-        db.SaveSettings();
+        db.SaveSettings(store);
         EXPECT_EQ(store.ReadInteger(key, "SymbolFormat"), 1);
         EXPECT_EQ(store.ReadBool(key, "SymbolAutoChange"), false);
     }
-    TSettingsStore::ResetCurrentUser(); // read back from the file
+    TSettingsStore s(store.FileName()); // read back from the file
     {
         TSymDatabase db(f.app, f.user);
-        db.LoadSettings();
+        db.LoadSettings(s);
         EXPECT_EQ(db.SymbolFormat, 0);
         EXPECT_FALSE(db.SymbolAutoChange);
         EXPECT_FALSE(db.SymbolAutoHighlightMacro);
     }
-    auto& s = TSettingsStore::CurrentUser();
     s.WriteInteger(key, "SymbolFormat", 9); // out of range: database default
     {
         TSymDatabase db(f.app, f.user);
-        db.LoadSettings();
+        db.LoadSettings(s);
         EXPECT_EQ(db.SymbolFormat, 1);
         EXPECT_FALSE(db.SymbolAutoChange);
     }
@@ -313,10 +312,9 @@ TEST(SymDatabase, Settings) {
     {
         TSymDatabase db(f.app, f.user);
         db.SymbolFormat = 3;
-        db.LoadSettings();
+        db.LoadSettings(s);
         EXPECT_EQ(db.SymbolFormat, 1);
         EXPECT_TRUE(db.SymbolAutoChange);
         EXPECT_TRUE(db.SymbolAutoHighlightMacro);
     }
-    TSettingsStore::ResetCurrentUser();
 }

@@ -84,9 +84,9 @@ TEST(SettingsStore, KeysAndValuesCanBeListedAndDeleted) {
 }
 
 TEST(SettingsStore, CurrentUserAndLocalMachineFiles) {
-    TSettingsStore::ResetCurrentUser();
-    auto& cu = TSettingsStore::CurrentUser();
-    EXPECT_EQ(cu.FileName(), std::string(getenv("XDG_CONFIG_HOME")) + "/HalvernUK/TorvexIDE.conf");
+    const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/HalvernUK/TorvexIDE.conf";
+    EXPECT_EQ(TSettingsStore::CurrentUserFileName(), file);
+    EXPECT_EQ(TSettingsStore::OpenCurrentUser()->FileName(), file);
     TempDir t;
     std::string conf =
         t.write("machine.conf", "[SOFTWARE\\Halvern\\TorvexCompiler]\npath=s:\"/opt/torvex\"\n");

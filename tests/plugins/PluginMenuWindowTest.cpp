@@ -130,8 +130,9 @@ protected:
     void SetUp() override {
         testing_support::qtApp();
         plat::removeTree(GetUserPluginFolder());
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {
             messages << text;
             return int(mrOk);
@@ -152,7 +153,6 @@ protected:
         env.Plugins.reset();
         env.PluginScheduler.reset();
         SetMessageDialogHandler({});
-        TSettingsStore::ResetCurrentUser();
         plat::removeTree(GetUserPluginFolder());
     }
     /// The window, after the definitions written so far (the manager is made before it, as at
@@ -471,7 +471,7 @@ TEST_F(PluginMenuWindow, TheCustomiseDialogChangesTheToolbarAndTheLayoutIsKept) 
     ASSERT_EQ(TZnpRead::Ok, ParseZnp(slurp(a), read));
     EXPECT_TRUE(read.ShowOnToolbar);
     main->SaveToRegistry();
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
+    const TSettingsStore& store = env.Settings;
     EXPECT_EQ(3, store.ReadInteger(PluginToolbarKey(), "SpeedCount").value_or(-1));
     EXPECT_EQ(g, store.ReadString(PluginToolbarKey(), "1").value_or(""));
     EXPECT_EQ(a, store.ReadString(PluginToolbarKey(), "2").value_or(""));

@@ -56,8 +56,9 @@ protected:
     void SetUp() override {
         testing_support::qtApp();
         plat::removeTree(GetUserPluginFolder());
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {
             prompts << text;
             return int(mrNo);
@@ -83,7 +84,6 @@ protected:
         env.Plugins.reset();
         env.PluginScheduler.reset();
         SetMessageDialogHandler({});
-        TSettingsStore::ResetCurrentUser();
         plat::removeTree(GetUserPluginFolder());
     }
     void openWindow() {

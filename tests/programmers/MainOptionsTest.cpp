@@ -58,8 +58,9 @@ protected:
     void SetUp() override {
         qtApp();
         unsetenv("TORVEX_COMPILER_CONF");
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         // A program folder without a compiler of its own.
         plat::createDirs(t.file("Program"));
         plat::setAppFolderOverride(t.file("Program"));
@@ -71,7 +72,6 @@ protected:
     void TearDown() override {
         main.reset();
         plat::setAppFolderOverride("");
-        TSettingsStore::ResetCurrentUser();
     }
     QStringList viewMenu() const {
         QStringList items;
@@ -182,7 +182,7 @@ TEST_F(MainOptions, TheFirstRunOffersTheDialogWhenNoCompilerIsFound) {
 
     // Not the first run: no offer whatever the compiler.
     env.Compiler->CompilerPath.clear();
-    TSettingsStore& store = TSettingsStore::CurrentUser();
+    TSettingsStore& store = env.Settings;
     WriteRootAndInstallValues(store, "", "TorvexIDE");
     EXPECT_FALSE(IsFirstRun(store));
     EXPECT_FALSE(main->OfferOptionsOnFirstRun());

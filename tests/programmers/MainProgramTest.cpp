@@ -51,8 +51,9 @@ class MainProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         // The installed layout: the IDE, the compiler and the bootloader folder together.
         plat::setAppFolderOverride(bin);
         main = std::make_unique<TMainForm>(env);
@@ -76,7 +77,6 @@ protected:
         main.reset();
         unsetenv("ZNLOADER_LOG");
         plat::setAppFolderOverride("");
-        TSettingsStore::ResetCurrentUser();
     }
     void pressKey(Qt::Key key) {
         QApplication::setActiveWindow(main.get());

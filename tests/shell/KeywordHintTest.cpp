@@ -96,8 +96,9 @@ protected:
         // The installed program's folder: its keyword database and its help pages.
         plat::setAppFolderOverride(testing_support::binDir());
         env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return int(mrCancel);
@@ -121,7 +122,6 @@ protected:
         SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
         m->close();
         m.reset();
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler({});
         plat::setAppFolderOverride("");
     }

@@ -59,8 +59,9 @@ class MainEdit : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return int(mrCancel);
@@ -79,7 +80,6 @@ protected:
         SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
         m->close();
         m.reset();
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler({});
     }
 

@@ -42,12 +42,13 @@ bool windowAppeared(pid_t pid) {
 /// window is not maximised for a first start).
 struct KnownUser {
     KnownUser() {
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
-        TSettingsStore::CurrentUser().WriteBool(kSettingsRoot, "ZNSFTU", false);
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        std::unique_ptr<TSettingsStore> s = store();
+        s->WriteBool(kSettingsRoot, "ZNSFTU", false);
+        EXPECT_TRUE(s->Save());
     }
-    ~KnownUser() { TSettingsStore::ResetCurrentUser(); }
-    TSettingsStore& store() { return TSettingsStore::CurrentUser(); }
+    /// The settings as the last environment left them in the file.
+    static std::unique_ptr<TSettingsStore> store() { return TSettingsStore::OpenCurrentUser(); }
 };
 
 /// What a successful compilation leaves beside base.bas: its results and its assembler file.
@@ -93,7 +94,6 @@ TEST(MainForm, SettingsThatCannotBeWrittenAtCloseAreSaid) {
     const std::string blocker = t.write("plain", "x");
     const std::string oldConfig = std::getenv("XDG_CONFIG_HOME");
     setenv("XDG_CONFIG_HOME", (blocker + "/config").c_str(), 1);
-    TSettingsStore::ResetCurrentUser();
     QStringList boxes;
     SetMessageDialogHandler([&](const QString& text, TMsgDlgType kind, unsigned) {
         EXPECT_EQ(kind, TMsgDlgType::Error);
@@ -110,7 +110,6 @@ TEST(MainForm, SettingsThatCannotBeWrittenAtCloseAreSaid) {
     }
     SetMessageDialogHandler({});
     setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
-    TSettingsStore::ResetCurrentUser();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(
         QString::fromStdString("Unable to save the settings to " + blocker + "/config/")));
@@ -151,8 +150,8 @@ TEST(MainForm, TwoRealProcessesAndACrashedFirstCopy) {
         plat::PostMessage(w, closeMsg, 0, 0);
     ASSERT_TRUE(first.waitFor(20000));
     EXPECT_EQ(first.exitCode(), 0);
-    TSettingsStore::ResetCurrentUser();
-    EXPECT_EQ(TSettingsStore::CurrentUser().ReadString(SettingsKey("Editor"), "LastFile"), file);
+    EXPECT_EQ(TSettingsStore::OpenCurrentUser()->ReadString(SettingsKey("Editor"), "LastFile"),
+              file);
 
     // A first copy killed outright leaves nothing that stops the next start.
     plat::Process crashed;
@@ -198,10 +197,9 @@ TEST(MainForm, SigtermEndsTheProgramTheNormalWay) {
     ASSERT_TRUE(ide.waitFor(20000));
     EXPECT_FALSE(ide.killedBySignal());
     EXPECT_EQ(ide.exitCode(), 0);
-    TSettingsStore::ResetCurrentUser();
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
-    EXPECT_TRUE(store.ReadString(SettingsKey("Editor"), "LastFile"));
-    EXPECT_FALSE(IsFirstRun(store)); // the next start is not a first run
+    const std::unique_ptr<TSettingsStore> store = TSettingsStore::OpenCurrentUser();
+    EXPECT_TRUE(store->ReadString(SettingsKey("Editor"), "LastFile"));
+    EXPECT_FALSE(IsFirstRun(*store)); // the next start is not a first run
     EXPECT_EQ(testing_support::slurp(file), "print \"hi\"\r\n");
 }
 
@@ -209,8 +207,7 @@ TEST(MainForm, SighupWithoutAPersonKeepsUnsavedPagesAsideAndCloses) {
     qtApp();
     TempDir t;
     const std::string file = t.write("motor.bas", "high portb.0\r\n");
-    plat::removeFile(TSettingsStore::CurrentUser().FileName());
-    TSettingsStore::ResetCurrentUser();
+    plat::removeFile(TSettingsStore::CurrentUserFileName());
     TEnvironment env;
     TMainForm main(env);
     WatchTerminationSignals(main);
@@ -230,8 +227,7 @@ TEST(MainForm, SighupWithoutAPersonKeepsUnsavedPagesAsideAndCloses) {
     const std::string kept = plat::joinPath(TMainForm::RecoveredFolder(), "motor.bas");
     EXPECT_EQ(testing_support::slurp(kept), text);
     // The settings were written.
-    TSettingsStore::ResetCurrentUser();
-    EXPECT_FALSE(IsFirstRun(TSettingsStore::CurrentUser()));
+    EXPECT_FALSE(IsFirstRun(*TSettingsStore::OpenCurrentUser()));
     plat::removeFile(kept);
 }
 
@@ -310,12 +306,16 @@ TEST(MainForm, ExplorerWidthStaysFromStartToStartAndFitsTheWindow) {
         main.show();
         main.close();
         ASSERT_TRUE(main.IsClosing());
-        widths.push_back(user.store().ReadInteger(key, "Width").value_or(-1));
+        widths.push_back(user.store()->ReadInteger(key, "Width").value_or(-1));
     }
     EXPECT_EQ(widths, (std::vector<int>{185, 185, 185}));
 
     // A width wider than the window leaves the editor its room.
-    user.store().WriteInteger(key, "Width", 3000);
+    {
+        std::unique_ptr<TSettingsStore> s = user.store();
+        s->WriteInteger(key, "Width", 3000);
+        ASSERT_TRUE(s->Save());
+    }
     TEnvironment env;
     TMainForm main(env);
     main.LoadFromRegistry();

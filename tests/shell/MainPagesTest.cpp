@@ -118,14 +118,10 @@ class Pages : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
         failOnMessageBoxes();
     }
-    void TearDown() override {
-        TSettingsStore::ResetCurrentUser();
-        SetMessageDialogHandler({});
-    }
+    void TearDown() override { SetMessageDialogHandler({}); }
 
     /// A window as start-up makes it: settings read, shown.
     std::unique_ptr<TestForm> start(TEnvironment& env) {
@@ -303,12 +299,11 @@ TEST_F(Pages, FilesOpenAtShutdownAreReopened) {
         m->Editor()->setCursorPosition(2, 5);
         ASSERT_TRUE(closeWindow(*m));
     }
-    TSettingsStore::ResetCurrentUser();
-    const TSettingsStore& store = TSettingsStore::CurrentUser();
-    EXPECT_EQ(store.ReadString(SettingsKey("Editor"), "LastFile"), b);
-    EXPECT_EQ(store.ReadString(SettingsKey("FileItems"), "0"), "Untitled.bas");
-    EXPECT_EQ(store.ReadString(SettingsKey("FileItems"), "2"), b);
-    EXPECT_EQ(store.ReadString(SettingsKey("FileHistory"), "1"), c);
+    const std::unique_ptr<TSettingsStore> store = TSettingsStore::OpenCurrentUser();
+    EXPECT_EQ(store->ReadString(SettingsKey("Editor"), "LastFile"), b);
+    EXPECT_EQ(store->ReadString(SettingsKey("FileItems"), "0"), "Untitled.bas");
+    EXPECT_EQ(store->ReadString(SettingsKey("FileItems"), "2"), b);
+    EXPECT_EQ(store->ReadString(SettingsKey("FileHistory"), "1"), c);
     ASSERT_TRUE(plat::fileExists(t.file("b.zni")));
     EXPECT_FALSE(plat::fileExists(t.file("a.zni"))); // never compiled
 
@@ -328,7 +323,6 @@ TEST_F(Pages, FilesOpenAtShutdownAreReopened) {
 
     // A file named on the command line becomes the active page and tops the history.
     {
-        TSettingsStore::ResetCurrentUser();
         TEnvironment env;
         env.Arguments << QString::fromStdString("  " + d + " ");
         auto m = start(env);
@@ -340,7 +334,6 @@ TEST_F(Pages, FilesOpenAtShutdownAreReopened) {
 
     // Without the option nothing is reopened.
     {
-        TSettingsStore::ResetCurrentUser();
         TEnvironment env;
         env.EditorOptions->SetDefaults();
         env.EditorOptions->OpenLastFile = false;
@@ -572,10 +565,10 @@ TEST_F(Pages, ClosingPagesAndTheWindow) {
     m->close();
     EXPECT_TRUE(m->IsClosing());
     EXPECT_EQ(slurp(c), "' changed c\r\n' c\r\n");
-    TSettingsStore::ResetCurrentUser();
-    EXPECT_EQ(TSettingsStore::CurrentUser().ReadString(SettingsKey("Editor"), "LastFile"), c);
-    EXPECT_EQ(TSettingsStore::CurrentUser().ReadString(SettingsKey("FileItems"), "0"), c);
-    EXPECT_FALSE(TSettingsStore::CurrentUser().ValueExists(SettingsKey("FileItems"), "1"));
+    const std::unique_ptr<TSettingsStore> store = TSettingsStore::OpenCurrentUser();
+    EXPECT_EQ(store->ReadString(SettingsKey("Editor"), "LastFile"), c);
+    EXPECT_EQ(store->ReadString(SettingsKey("FileItems"), "0"), c);
+    EXPECT_FALSE(store->ValueExists(SettingsKey("FileItems"), "1"));
 }
 
 TEST_F(Pages, ClosingTheLastPageLeavesAnUntitledOne) {

@@ -63,8 +63,9 @@ class MainWindowLook : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {
             messages << text;
             return int(mrOk);
@@ -80,7 +81,6 @@ protected:
         m->ExplorerLink()->Close();
         m->close();
         m.reset();
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler({});
     }
 

@@ -71,8 +71,9 @@ protected:
         qtApp();
         plat::setAppFolderOverride(testing_support::binDir());
         env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([](const QString& text, TMsgDlgType, unsigned) {
             ADD_FAILURE() << "unexpected message box: " << text.toStdString();
             return int(mrCancel);
@@ -95,7 +96,6 @@ protected:
         SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
         m->close();
         m.reset();
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler({});
         plat::setAppFolderOverride("");
     }
@@ -289,9 +289,9 @@ TEST_F(EditorAids, ZoomForEveryPageRememberedAndCtrl0StillABookmark) {
     // Another page shows at the same zoom; the zoom is stored with the options.
     m->Pages().New();
     EXPECT_EQ(e->SendScintilla(Sci::SCI_GETZOOM), 2);
-    m->EditorOptions().SaveToRegistry(TSettingsStore::CurrentUser());
+    m->EditorOptions().SaveToRegistry(env.Settings);
     TEditorOptions again{m->Environment().SymbolDatabase};
-    again.LoadFromRegistry(TSettingsStore::CurrentUser());
+    again.LoadFromRegistry(env.Settings);
     EXPECT_EQ(again.EditorZoom, 2);
     m->Action(ActionName::ViewZoomReset)->trigger();
     EXPECT_EQ(e->SendScintilla(Sci::SCI_GETZOOM), 0);

@@ -62,8 +62,9 @@ protected:
         // The shipped keyword database, so that keywords have their database spelling.
         plat::setAppFolderOverride(testing_support::binDir());
         env.SymbolDatabase.DatabaseFolder = testing_support::binDir();
-        plat::removeFile(TSettingsStore::CurrentUser().FileName());
-        TSettingsStore::ResetCurrentUser();
+        // The environment read the settings when the fixture was made: it starts again from none.
+        plat::removeFile(TSettingsStore::CurrentUserFileName());
+        env.Settings.Load();
         SetMessageDialogHandler([this](const QString& text, TMsgDlgType, unsigned) {
             messages << text;
             return answer;
@@ -86,7 +87,6 @@ protected:
         SetMessageDialogHandler([](const QString&, TMsgDlgType, unsigned) { return int(mrNo); });
         m->close();
         m.reset();
-        TSettingsStore::ResetCurrentUser();
         SetMessageDialogHandler({});
     }
     void setText(const std::string& text) {
