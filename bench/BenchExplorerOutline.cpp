@@ -108,7 +108,7 @@ void BM_TakeOverAndPublish(benchmark::State& state) {
     request.FileName = "/bench/main.bas";
     request.Text = source();
     TSymDatabase db("/nonexistent-bench-app", "");
-    TSymTable names(TSymTable::kDocumentBuckets);
+    TDeclaredNames names;
     db.DocumentSymbols = &names;
     TExplorer document;
     for (auto _ : state) {

@@ -56,7 +56,7 @@ const std::string& program() {
 
 struct TSetting {
     TSymDatabase db{TORVEX_DATA_DIR, ""};
-    TSymTable doc{TSymTable::kDocumentBuckets};
+    TDeclaredNames doc;
     TSynTorvex hl{&db};
     TSetting() {
         db.LoadFile(std::string(TORVEX_DATA_DIR) + "/database.znd");

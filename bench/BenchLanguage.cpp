@@ -88,7 +88,7 @@ BENCHMARK(BM_LineSplitCopy)->Unit(benchmark::kMillisecond);
 void BM_TokenScan(benchmark::State& state) {
     const std::string& text = basicText();
     TSymDatabase& db = shippedDatabase();
-    TSymTable doc(TSymTable::kDocumentBuckets);
+    TDeclaredNames doc;
     db.DocumentSymbols = &doc;
     for (const char* n : {"Counter", "Reading", "Total", "LED", "Main", "Update"})
         db.AddDocumentSymbol(n, SymKind::Identifier);

@@ -22,7 +22,7 @@ inline TSymDatabase& database() {
                     "KEY (\"Tblrd*+\") HIGHLIGHTER = KeywordAsm DEVICECORE = [DC16] ENDKEY\r\n"
                     "KEY (\"Declare\") HIGHLIGHTER = KeywordDeclare ENDKEY\r\n"
                     "END DATABASE\r\n");
-        static TSymTable doc(TSymTable::kDocumentBuckets);
+        static TDeclaredNames doc;
         d->DocumentSymbols = &doc;
         d->AddDocumentSymbol("PortB", SymKind::SFR);
         d->AddDocumentSymbol("MyVar", SymKind::Identifier);

@@ -92,6 +92,7 @@ void TExplorer::ClearOutline() {
     LastLabel = nullptr;
     Symbols.Clear();
     Scopes.Reset();
+    m_typeTexts.clear();
     m_root->ClearChildren();
     Current = m_root.get();
 }
@@ -161,6 +162,7 @@ void TExplorer::TakeFrom(TExplorer& model) {
 void TExplorer::ReleaseIndex() {
     Symbols.Clear();
     Scopes.Reset();
+    m_typeTexts.clear();
     LastLabel = nullptr;
     Current = m_root.get();
 }
@@ -205,6 +207,8 @@ void TExplorer::PublishSymbols(TSymDatabase& db) const {
         for (int i = item->ChildCount() - 1; i >= 0; --i)
             stack.push_back(item->Child(i));
     }
+    if (db.DocumentSymbols)
+        db.DocumentSymbols->Compact();
 }
 
 void TExplorer::IncludeFiles(const std::string& path, std::vector<std::string>& list) const {
@@ -395,7 +399,7 @@ void TExplorer::AddVariable(const std::string& name, const std::string& rawType,
     if (!typeEntry || typeEntry->Tag != kTypeWordTag)
         return;
     auto item = NewItem(name, ExplorerKind::Variable, ExplorerImage::Variable, line);
-    item->TypeName = type;
+    item->TypeName = typeText(type);
     item->Cores = plat::iequals(type, "string") ? uint8_t(4) : uint8_t(7);
     bool mark = true;
     if (shared) {
@@ -406,6 +410,14 @@ void TExplorer::AddVariable(const std::string& name, const std::string& rawType,
             mark = false;
     }
     AddItem(kVariables, std::move(item), mark);
+}
+
+const TSharedText& TExplorer::typeText(const std::string& type) {
+    // Only type words reach here, and each has a few dozen spellings at most.
+    for (const TSharedText& text : m_typeTexts)
+        if (text == type)
+            return text;
+    return m_typeTexts.emplace_back(type);
 }
 
 void TExplorer::AddAlias(const std::string& name, const std::string& rawTarget, int line,

@@ -153,7 +153,13 @@ private:
     /// The common path of the reports: duplicate mark, category, symbol index.
     void AddItem(const char* category, std::unique_ptr<TExplorerItem> item, bool markDuplicate);
     void ClearOutline();
+    /// The shared text of a type word as written (see m_typeTexts).
+    const TSharedText& typeText(const std::string& type);
 
     TExplorerDefaults m_defaults;
+    /// One text per spelling of the type words the variables name, which their items share: a
+    /// large program declares tens of thousands of variables of a handful of types. Only a
+    /// parse needs it.
+    std::vector<TSharedText> m_typeTexts;
     std::unique_ptr<TExplorerItem> m_root;
 };

@@ -551,12 +551,12 @@ uint8_t TSynTorvex::lookupKindSlow(int start, int end) {
         // As TSymDatabase::FindItemHashed: the keyword, else the declared name.
         const uint32_t h = hashOfWord(v, n);
         const TSymData* d = m_db->Keywords.FindHashed(word, h);
-        if (!d && m_db->DocumentSymbols)
-            d = m_db->DocumentSymbols->FindHashed(word, h);
+        const TSymDatabaseItem* declared =
+            !d && m_db->DocumentSymbols ? m_db->DocumentSymbols->FindHashed(word, h) : nullptr;
         set[1] = set[0];
-        set[0] = {key0, key1, d};
+        set[0] = {key0, key1, d, declared};
     }
-    return kindOfData(set[0].Data);
+    return kindOf(set[0]);
 }
 
 void TSynTorvex::scanNumber() {

@@ -254,13 +254,16 @@ public:
 
 private:
     /// What the tables hold for a short word, remembered because the same few hundred words
-    /// make up most of a program: the word's bytes and the entry found (or none). The bytes are
+    /// make up most of a program: the word's bytes and what was found (or nothing). The bytes are
     /// kept as written: folding them would cost more than the rare second entry of a word
     /// written in another case. Two entries per set, the one used last first.
     struct WordCacheEntry {
         uint64_t Key0; ///< bytes 0-7, zero-padded; 0 marks an unused entry
         uint64_t Key1; ///< bytes 8-15
-        const TSymData* Data;
+        /// The keyword's entry (its item is read through it: an item may be replaced without the
+        /// table's stamp), else the declared name's item, which lives as long as its table.
+        const TSymData* Keyword;
+        const TSymDatabaseItem* Declared;
     };
     static constexpr int kWordCacheBits = 12;
     static constexpr int kWordCacheMaxLength = 16;
@@ -309,9 +312,9 @@ private:
         const uint64_t key0 = bytes;
         const WordCacheEntry* set = &m_wordCache[cacheSet(key0, 0)];
         if (set[0].Key0 == key0 && set[0].Key1 == 0)
-            return kindOfData(set[0].Data);
+            return kindOf(set[0]);
         if (set[1].Key0 == key0 && set[1].Key1 == 0)
-            return kindOfData(set[1].Data);
+            return kindOf(set[1]);
         return lookupKindSlow(start, end);
     }
     uint8_t lookupKindSlow(int start, int end);
@@ -324,14 +327,14 @@ private:
     /// False when a table changed since the cache was last emptied: it may have freed entries
     /// that the cache points to.
     bool cacheIsCurrent() const {
-        const TSymTable* doc = m_db->DocumentSymbols;
+        const TDeclaredNames* doc = m_db->DocumentSymbols;
         return m_db->Keywords.Stamp() == m_cacheKeywordStamp &&
                (doc ? doc->Stamp() : 0) == m_cacheDocumentStamp;
     }
-    /// The kind of a table entry as TSymDatabase::GetKind gives it. The item is read every time:
-    /// its kind and cores may change without the tables' stamps.
-    uint8_t kindOfData(const TSymData* d) const {
-        const TSymDatabaseItem* item = TSymDatabase::ItemOf(d);
+    /// The kind of a remembered word as TSymDatabase::GetKind gives it. The item is read every
+    /// time: its kind and cores may change without the tables' stamps.
+    uint8_t kindOf(const WordCacheEntry& e) const {
+        const TSymDatabaseItem* item = e.Keyword ? TSymDatabase::ItemOf(e.Keyword) : e.Declared;
         return item && item->OnCore(m_db->Core) ? item->Kind : SymKind::Unknown;
     }
     void scanNumber();

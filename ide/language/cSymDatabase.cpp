@@ -167,11 +167,11 @@ void TSymDatabase::AddKeyword(std::string_view name, uint8_t kind) {
 }
 
 void TSymDatabase::AddDocumentSymbol(std::string_view name, uint8_t kind) {
-    if (!DocumentSymbols || DocumentSymbols->Find(name))
+    if (!DocumentSymbols)
         return;
-    // No item of its own: the spelling is the entry's name, the kind its shared item's.
+    // No item of its own: the kind is its shared item's; the first declaration wins.
     const uint8_t known = kind < SymKind::Count ? kind : SymKind::Unknown;
-    DocumentSymbols->Add(name)->Ref = const_cast<TSymDatabaseItem*>(&m_declaredKinds[known]);
+    DocumentSymbols->Add(name, &m_declaredKinds[known]);
 }
 
 std::array<TSymDatabaseItem, SymKind::Count> TSymDatabase::declaredKinds() {
@@ -192,8 +192,9 @@ std::string_view TSymDatabase::KeywordSpelling(std::string_view name) const {
 }
 
 std::string_view TSymDatabase::DeclaredSpelling(std::string_view name) const {
-    TSymData* d = DocumentSymbols ? DocumentSymbols->Find(name) : nullptr;
-    return d ? std::string_view(d->Name) : name;
+    const std::string_view spelling =
+        DocumentSymbols ? DocumentSymbols->Spelling(name) : std::string_view();
+    return spelling.empty() ? name : spelling;
 }
 
 // ---- current target ----

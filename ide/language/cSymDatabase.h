@@ -5,6 +5,7 @@
 // backups.
 
 #include "language/CocoBase.h"
+#include "language/cDeclaredNames.h"
 #include "language/cSymDatabaseItem.h"
 #include "language/cSymTable.h"
 
@@ -77,10 +78,10 @@ public:
     /// FindItem with TSymTable::HashOf(name) already worked out.
     const TSymDatabaseItem* FindItemHashed(std::string_view name, uint32_t h) const {
         // One hash serves both tables; this runs for every word the highlighter paints.
-        TSymData* d = Keywords.FindHashed(name, h);
-        if (!d && DocumentSymbols)
-            d = DocumentSymbols->FindHashed(name, h);
-        const TSymDatabaseItem* item = ItemOf(d);
+        const TSymData* d = Keywords.FindHashed(name, h);
+        const TSymDatabaseItem* item = d                 ? ItemOf(d)
+                                       : DocumentSymbols ? DocumentSymbols->FindHashed(name, h)
+                                                         : nullptr;
         return item && item->OnCore(Core) ? item : nullptr;
     }
     /// The item of an entry of either table: a keyword's own, or the one item that all declared
@@ -108,7 +109,7 @@ public:
     void SetCore(uint8_t core);
 
     TSymTable Keywords{TSymTable::kKeywordBuckets};
-    TSymTable* DocumentSymbols = nullptr; ///< owned by the active document
+    TDeclaredNames* DocumentSymbols = nullptr; ///< owned by the active document
 
     std::string DefaultDevice = "16F84";
     uint8_t DefaultCore = SymCore::Core14;

@@ -37,8 +37,12 @@ static_assert(sizeof(void*) <= kNodePlace);
 
 } // namespace
 
+uint64_t TSymTable::NewStamp() {
+    return g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TSymTable::touch() {
-    m_stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    m_stamp = NewStamp();
 }
 
 TSymTable::TSymTable(uint32_t bucketCount) {

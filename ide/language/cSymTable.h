@@ -93,6 +93,8 @@ public:
     /// that may be stale, even when it is handed another table. Items of the entries may change
     /// without it.
     uint64_t Stamp() const { return m_stamp; }
+    /// A stamp that no table has had before (see Stamp); safe on any thread.
+    static uint64_t NewStamp();
     /// The slot array: a slot is empty until the first name hashes to it.
     const std::vector<std::unique_ptr<TSymBucket>>& Buckets() const { return m_buckets; }
 

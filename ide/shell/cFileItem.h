@@ -5,7 +5,7 @@
 // (".zni") beside it.
 
 #include "compiler/cResultsFace.h"
-#include "language/cSymTable.h"
+#include "language/cDeclaredNames.h"
 #include "platform/FileInfo.h"
 #include "shell/cFileText.h"
 #include "shell/cLineColors.h"
@@ -51,7 +51,7 @@ public:
     int32_t ResultsHeight = 117;
     std::string StatusMessage = "Ready";
     int32_t StatusImage = 0;
-    TSymTable Symbols{TSymTable::kDocumentBuckets};
+    TDeclaredNames Symbols;
     bool VersionEnabled = true;
     int32_t VersionRollover = 255;
     int32_t VersionMajor = 0;

@@ -50,7 +50,7 @@ std::string_view documentBytes(const QsciScintilla& editor) {
 /// converted or exported: save all and save as also reach pages that are not shown.
 class TDocumentSymbolsScope {
 public:
-    TDocumentSymbolsScope(TSymDatabase& db, TSymTable* symbols)
+    TDocumentSymbolsScope(TSymDatabase& db, TDeclaredNames* symbols)
         : m_db(db), m_old(db.DocumentSymbols) {
         m_db.DocumentSymbols = symbols;
     }
@@ -60,7 +60,7 @@ public:
 
 private:
     TSymDatabase& m_db;
-    TSymTable* m_old;
+    TDeclaredNames* m_old;
 };
 
 } // namespace

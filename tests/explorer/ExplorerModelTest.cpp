@@ -131,13 +131,19 @@ TEST(ExplorerItem, CopyIsDeepWithRegisterRecords) {
 }
 
 TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
-    Outline o("DIM a AS BYTE\r\nDIM b AS WORD\r\nSYMBOL Limit = 5");
+    Outline o("DIM a AS BYTE\r\nDIM b AS WORD\r\nSYMBOL Limit = 5\r\nDIM c AS BYTE\r\n"
+              "DIM d AS Byte");
     const TExplorerItem* vars = o.category("Variables");
     const TExplorerItem* consts = o.category("Constants");
     ASSERT_TRUE(vars && consts);
-    ASSERT_EQ(2, vars->ChildCount());
+    ASSERT_EQ(4, vars->ChildCount());
     TExplorerItem* a = vars->Child(0);
     const TExplorerItem* b = vars->Child(1);
+    // Variables of one type share its word as written; another spelling has a text of its own.
+    EXPECT_TRUE(vars->Child(2)->TypeName.SharesWith(a->TypeName));
+    EXPECT_FALSE(b->TypeName.SharesWith(a->TypeName));
+    EXPECT_EQ("Byte", vars->Child(3)->TypeName);
+    EXPECT_FALSE(vars->Child(3)->TypeName.SharesWith(a->TypeName));
     // Every declaration of the main file shares the root's path instead of a copy of its own.
     ASSERT_EQ(1, consts->ChildCount());
     const TExplorerItem* limit = consts->Child(0);
@@ -421,7 +427,7 @@ TEST(Explorer, ResetKeepsTheDeviceName) {
 TEST(Explorer, PublishSymbolsByKind) {
     testing_support::TempDir dir;
     TSymDatabase db(dir.path(), dir.file("user"));
-    TSymTable docTable(TSymTable::kDocumentBuckets);
+    TDeclaredNames docTable;
     db.DocumentSymbols = &docTable;
     db.AddDocumentSymbol("stale", SymKind::Identifier);
 
@@ -431,8 +437,7 @@ TEST(Explorer, PublishSymbolsByKind) {
     o.model.Finish();
     o.model.PublishSymbols(db);
     auto kindOf = [&](const char* n) {
-        const TSymData* d = docTable.Find(n);
-        const TSymDatabaseItem* item = TSymDatabase::ItemOf(d);
+        const TSymDatabaseItem* item = docTable.Find(n);
         return item ? int(item->Kind) : -1;
     };
     EXPECT_EQ(-1, kindOf("stale"));

@@ -19,7 +19,7 @@ inline std::string dataDir() {
 
 struct TExportFixture {
     testing_support::TempDir dir{"export"};
-    TSymTable doc{TSymTable::kDocumentBuckets};
+    TDeclaredNames doc;
     TSymDatabase db{dir.path() + "/app", dir.path() + "/user"};
     TSynTorvex hl{&db};
 

@@ -228,7 +228,7 @@ TEST(SymDatabase, LookupsRespectCoreAndDocumentSymbols) {
     // Document symbols: only without a document table nothing happens.
     db.AddDocumentSymbol("MyVar", 2);
     EXPECT_EQ(db.GetKind("myvar"), 12);
-    TSymTable doc(TSymTable::kDocumentBuckets);
+    TDeclaredNames doc;
     db.DocumentSymbols = &doc;
     db.AddDocumentSymbol("MyVar", 2);
     db.AddDocumentSymbol("MYVAR", 19); // first declaration wins

@@ -32,7 +32,7 @@ END DATABASE
 using Toks = std::vector<std::pair<std::string, int>>;
 
 struct Fixture {
-    TSymTable doc{TSymTable::kDocumentBuckets};
+    TDeclaredNames doc;
     TSymDatabase db{testing_support::TempDir("hl").path() + "/app", ""};
     TSynTorvex hl{&db};
     Fixture() {
@@ -215,22 +215,23 @@ TEST(SynHighlighter, KindsFollowEveryChangeOfTheTables) {
         db.ClearDocumentSymbols();
         expectAll(Id, "declarations cleared");
 
-        TSymTable other(TSymTable::kDocumentBuckets);
-        other.Add(name)->Item = std::make_unique<TSymDatabaseItem>();
-        other.Find(name)->Item->Kind = SymKind::SFRBitname;
+        TDeclaredNames other;
+        TSymDatabaseItem bitName;
+        bitName.Kind = SymKind::SFRBitname;
+        other.Add(name, &bitName);
         db.DocumentSymbols = &other;
         expectAll(SymKind::SFRBitname, "another document");
         db.DocumentSymbols = nullptr;
         expectAll(Id, "no document");
         {
             // A table made anew may reuse the address of the one before.
-            auto fresh = std::make_unique<TSymTable>(TSymTable::kDocumentBuckets);
+            auto fresh = std::make_unique<TDeclaredNames>();
             db.DocumentSymbols = fresh.get();
             db.AddDocumentSymbol(name, SymKind::PreprocessorDefine);
             expectAll(SymKind::PreprocessorDefine, "new document");
             db.DocumentSymbols = nullptr;
             fresh.reset();
-            fresh = std::make_unique<TSymTable>(TSymTable::kDocumentBuckets);
+            fresh = std::make_unique<TDeclaredNames>();
             db.DocumentSymbols = fresh.get();
             expectAll(Id, "new empty document");
             db.DocumentSymbols = nullptr;

@@ -43,7 +43,7 @@ QApplication& app() {
 }
 
 struct Editor {
-    TSymTable doc{TSymTable::kDocumentBuckets};
+    TDeclaredNames doc;
     TSymDatabase db{"", ""};
     TSynTorvex hl{&db};
     std::unique_ptr<QsciScintilla> ed;
