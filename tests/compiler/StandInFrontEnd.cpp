@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc > 1 && std::string(argv[1]) == "--sleeper") {
-        save(plat::joinPath(folder, "child.pid"), std::to_string(getpid()));
+        // Written whole or not at all: a test that sees the file reads the number at once, and
+        // a stop that comes while it is written leaves no empty file behind.
+        std::string why;
+        if (!plat::writeFileAtomic(plat::joinPath(folder, "child.pid"), std::to_string(getpid()),
+                                   &why))
+            std::fprintf(stderr, "cannot write child.pid: %s\n", why.c_str());
         sleepForever();
     }
 
