@@ -1,4 +1,5 @@
 #include "language/cFoldLevels.h"
+#include "language/cLineBreaks.h"
 
 #include <algorithm>
 
@@ -249,14 +250,7 @@ std::vector<TFoldLine> FoldLevels(TSynTorvex& hl, std::string_view text) {
     size_t pos = 0;
     int line = 0;
     while (pos < text.size()) {
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
-            ++e;
-        if (e < text.size()) {
-            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-                ++e;
-            ++e;
-        }
+        const size_t e = NextLineStart(text, pos);
         hl.SetRange(range);
         hl.SetLine(text.substr(pos, e - pos), line);
         fold.BeginLine(state, range);

@@ -1,5 +1,6 @@
 #include "ui/TorvexLexer.h"
 
+#include "language/cLineBreaks.h"
 #include "platform/TextUtil.h"
 
 #include <QFontDatabase>
@@ -272,15 +273,7 @@ void TTorvexLexer::styleText(int start, int end) {
     long line = firstLine;
     size_t pos = 0;
     while (pos < text.size()) {
-        // A line ends after LF, after CR LF, or after a CR not followed by LF.
-        size_t e = pos;
-        while (e < text.size() && text[e] != '\n' && text[e] != '\r')
-            ++e;
-        if (e < text.size()) {
-            if (text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n')
-                ++e;
-            ++e;
-        }
+        const size_t e = NextLineStart(text, pos);
         std::string_view lineText = text.substr(pos, e - pos);
         m_hl.SetRange(range);
         m_hl.SetLine(lineText, int(line));
