@@ -1,13 +1,93 @@
 #include "explorer/cExplorerItem.h"
 
-TExplorerItem::~TExplorerItem() = default;
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// The item store. Items are carved one after the other from blocks aligned to their own size,
+// so the block of an item is found from its address alone; each block counts the items alive
+// in it (and one more while it is a thread's block to carve from) and goes back to the system
+// with its last item. A freed item's room is not reused: the items of one outline are made
+// together and freed together, so their blocks empty as a whole. A block is large enough to be
+// mapped from the system on its own, and only the pages items were put in become resident.
+
+constexpr size_t kBlockBytes = size_t(256) * 1024;
+constexpr size_t kSlotBytes = (sizeof(TExplorerItem) + 15) / 16 * 16;
+
+struct TItemBlock {
+    std::atomic<size_t> Refs;
+};
+
+constexpr size_t kFirstSlot = (sizeof(TItemBlock) + 15) / 16 * 16;
+
+void release(TItemBlock* block) noexcept {
+    if (block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        block->~TItemBlock();
+        std::free(block);
+    }
+}
+
+/// The block a thread carves its items from.
+struct TCarver {
+    TItemBlock* Block = nullptr;
+    size_t Used = 0;
+    TCarver() = default;
+    TCarver(const TCarver&) = delete;
+    TCarver& operator=(const TCarver&) = delete;
+    ~TCarver() {
+        if (Block)
+            release(Block);
+    }
+    void* carve() {
+        if (!Block || Used + kSlotBytes > kBlockBytes) {
+            void* raw = std::aligned_alloc(kBlockBytes, kBlockBytes);
+            if (!raw)
+                throw std::bad_alloc();
+            if (Block)
+                release(Block);
+            Block = new (raw) TItemBlock{{1}};
+            Used = kFirstSlot;
+        }
+        Block->Refs.fetch_add(1, std::memory_order_relaxed);
+        void* slot = reinterpret_cast<char*>(Block) + Used;
+        Used += kSlotBytes;
+        return slot;
+    }
+};
+
+thread_local TCarver t_carver;
+
+// A declared name's item is a quarter of a cache line on the machines this is built for.
+static_assert(sizeof(void*) != 8 || sizeof(TExplorerItem) <= 64);
+
+} // namespace
+
+void* TExplorerItem::operator new(size_t size) {
+    if (size != sizeof(TExplorerItem))
+        throw std::bad_alloc();
+    return t_carver.carve();
+}
+
+void TExplorerItem::operator delete(void* item, size_t) noexcept {
+    if (!item)
+        return;
+    const auto at = reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockBytes - 1);
+    release(reinterpret_cast<TItemBlock*>(at));
+}
+
+TExplorerItem::~TExplorerItem() {
+    ClearChildren();
+}
 
 TExplorerItem* TExplorerItem::FirstChild() const {
-    return HasChildren() ? m_children->front().get() : nullptr;
+    return HasChildren() ? m_branch->Children.front() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::LastChild() const {
-    return HasChildren() ? m_children->back().get() : nullptr;
+    return HasChildren() ? m_branch->Children.back() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::PrevSibling() const {
@@ -19,47 +99,56 @@ TExplorerItem* TExplorerItem::NextSibling() const {
 }
 
 TExplorerItem* TExplorerItem::Child(int i) const {
-    return i >= 0 && i < ChildCount() ? (*m_children)[size_t(i)].get() : nullptr;
+    return i >= 0 && i < ChildCount() ? m_branch->Children[size_t(i)] : nullptr;
 }
 
 bool TExplorerItem::AddChild(std::unique_ptr<TExplorerItem> item) {
     if (!item)
         return false;
-    if (!m_children)
-        m_children = std::make_unique<Children>();
+    std::vector<TExplorerItem*>& children = MutableBranch().Children;
     item->m_parent = this;
-    item->Index = int(m_children->size());
-    m_children->push_back(std::move(item));
+    item->Index = int(children.size());
+    children.push_back(item.get());
+    item.release();
     return true;
 }
 
 std::unique_ptr<TExplorerItem> TExplorerItem::RemoveChild(TExplorerItem* item) {
     if (!item || item->m_parent != this || item->Index < 0 || item->Index >= ChildCount() ||
-        (*m_children)[size_t(item->Index)].get() != item)
+        m_branch->Children[size_t(item->Index)] != item)
         return nullptr;
-    Children& children = *m_children;
+    std::vector<TExplorerItem*>& children = m_branch->Children;
     const size_t at = size_t(item->Index);
-    std::unique_ptr<TExplorerItem> owned = std::move(children[at]);
+    std::unique_ptr<TExplorerItem> owned(children[at]);
     children.erase(children.begin() + std::ptrdiff_t(at));
     for (size_t i = at; i < children.size(); ++i)
         children[i]->Index = int(i);
+    DropEmptyBranch();
     owned->m_parent = nullptr;
     owned->Index = 0;
     return owned;
 }
 
 void TExplorerItem::ClearChildren() {
-    m_children.reset();
+    if (!m_branch)
+        return;
+    // Taken out first: a child's destructor must never see a half-emptied list.
+    std::vector<TExplorerItem*> children;
+    children.swap(m_branch->Children);
+    for (TExplorerItem* child : children)
+        delete child;
+    DropEmptyBranch();
 }
 
 void TExplorerItem::CopyFrom(const TExplorerItem& item) {
+    if (&item == this)
+        return;
+    ClearChildren();
     AssignNode(item);
-    m_children.reset();
     if (!item.HasChildren())
         return;
-    m_children = std::make_unique<Children>();
-    m_children->reserve(item.m_children->size());
-    for (const auto& child : *item.m_children) {
+    MutableBranch().Children.reserve(item.m_branch->Children.size());
+    for (const TExplorerItem* child : item.m_branch->Children) {
         auto copy = std::make_unique<TExplorerItem>();
         copy->CopyFrom(*child);
         AddChild(std::move(copy));
@@ -68,9 +157,10 @@ void TExplorerItem::CopyFrom(const TExplorerItem& item) {
 
 void TExplorerItem::Prune() {
     for (size_t i = 0; i < size_t(ChildCount());) {
-        TExplorerItem* child = (*m_children)[i].get();
+        TExplorerItem* child = m_branch->Children[i];
         child->Prune();
         if (child->IsCategory && !child->HasChildren() && m_parent != nullptr) {
+            // RemoveChild may free an emptied side record; the owned child goes here.
             RemoveChild(child);
             continue;
         }
@@ -93,6 +183,6 @@ std::string TExplorerItem::KeyText() const {
 
 std::string TExplorerItem::GetKey() {
     std::string key = KeyText();
-    Key = key;
+    SetKey(key);
     return key;
 }

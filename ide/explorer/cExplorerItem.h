@@ -1,6 +1,11 @@
 #pragma once
 // A node placed in the outline tree: its parent, its ordered children (which it owns) and its
 // position among its siblings, with the tree operations the model and the window use.
+//
+// Items are made from large blocks that the items of a thread share (TExplorerItem::operator
+// new): a block is given back when the last item in it is freed, wherever that happens, so an
+// outline made on the parse thread and freed on the user-interface thread costs no allocator
+// header per item.
 
 #include "explorer/cExplorerNode.h"
 
@@ -8,13 +13,16 @@
 #include <string>
 #include <vector>
 
-class TExplorerItem : public TExplorerNode {
+class TExplorerItem final : public TExplorerNode {
 public:
     TExplorerItem() = default;
     explicit TExplorerItem(const TExplorerNode& node) : TExplorerNode(node) {}
     TExplorerItem(const TExplorerItem&) = delete;
     TExplorerItem& operator=(const TExplorerItem&) = delete;
     ~TExplorerItem();
+
+    static void* operator new(size_t size);
+    static void operator delete(void* item, size_t size) noexcept;
 
     TExplorerItem* Parent() const { return m_parent; }
     TExplorerItem* FirstChild() const;
@@ -23,9 +31,10 @@ public:
     TExplorerItem* NextSibling() const;
     /// The child at position i, or nullptr.
     TExplorerItem* Child(int i) const;
-    int ChildCount() const { return m_children ? int(m_children->size()) : 0; }
-    bool HasChildren() const { return m_children && !m_children->empty(); }
-    /// Position among the siblings, from 0, assigned when appended.
+    int ChildCount() const { return m_branch ? int(m_branch->Children.size()) : 0; }
+    bool HasChildren() const { return m_branch && !m_branch->Children.empty(); }
+    /// Position among the siblings, from 0, assigned when appended. Declared first so that it
+    /// fills the room the node's byte fields leave.
     int Index = 0;
 
     /// Appends item as the last child (Index = the old child count). Always succeeds here
@@ -43,14 +52,11 @@ public:
     /// Number of ancestors (1 for a top-level category).
     int Depth() const;
     /// For a node with children: depth, index, "(", name, ")" (e.g. "13(Variables)"); the
-    /// empty key otherwise. The key is stored in Key as well.
+    /// empty key otherwise. The key is stored as the node's Key as well.
     std::string GetKey();
     /// The key GetKey would give, without storing it.
     std::string KeyText() const;
 
 private:
-    using Children = std::vector<std::unique_ptr<TExplorerItem>>;
     TExplorerItem* m_parent = nullptr;
-    /// Made for the first child: most items (the declarations) never have one.
-    std::unique_ptr<Children> m_children;
 };

@@ -1,9 +1,10 @@
 #include "explorer/cExplorerNode.h"
 
+TExplorerNode::~TExplorerNode() = default;
+
 void TExplorerNode::AssignNode(const TExplorerNode& other) {
     Name = other.Name;
     Kind = other.Kind;
-    Key = other.Key;
     IsInclude = other.IsInclude;
     InInclude = other.InInclude;
     Duplicate = other.Duplicate;
@@ -17,7 +18,16 @@ void TExplorerNode::AssignNode(const TExplorerNode& other) {
     Line = other.Line;
     TypeName = other.TypeName;
     Cores = other.Cores;
-    m_sfr = other.m_sfr ? std::make_unique<TExplorerSFR>(*other.m_sfr) : nullptr;
+    const TBranch* from = other.m_branch.get();
+    if (from && !from->Key.empty())
+        MutableBranch().Key = from->Key;
+    else if (m_branch)
+        m_branch->Key = TSharedText();
+    if (from && from->Sfr)
+        MutableBranch().Sfr = std::make_unique<TExplorerSFR>(*from->Sfr);
+    else if (m_branch)
+        m_branch->Sfr.reset();
+    DropEmptyBranch();
 }
 
 const std::string& TSharedText::emptyText() {
@@ -25,13 +35,36 @@ const std::string& TSharedText::emptyText() {
     return kEmpty;
 }
 
+TExplorerNode::TBranch& TExplorerNode::MutableBranch() {
+    if (!m_branch)
+        m_branch = std::make_unique<TBranch>();
+    return *m_branch;
+}
+
+void TExplorerNode::DropEmptyBranch() {
+    if (m_branch && m_branch->Empty())
+        m_branch.reset();
+}
+
+const std::string& TExplorerNode::Key() const {
+    return m_branch ? m_branch->Key.str() : TSharedText().str();
+}
+
+void TExplorerNode::SetKey(std::string key) {
+    if (key.empty() && !m_branch)
+        return;
+    MutableBranch().Key = TSharedText(std::move(key));
+    DropEmptyBranch();
+}
+
 const TExplorerSFR& TExplorerNode::Sfr() const {
     static const TExplorerSFR kEmpty;
-    return m_sfr ? *m_sfr : kEmpty;
+    return m_branch && m_branch->Sfr ? *m_branch->Sfr : kEmpty;
 }
 
 TExplorerSFR& TExplorerNode::MutableSfr() {
-    if (!m_sfr)
-        m_sfr = std::make_unique<TExplorerSFR>();
-    return *m_sfr;
+    TBranch& branch = MutableBranch();
+    if (!branch.Sfr)
+        branch.Sfr = std::make_unique<TExplorerSFR>();
+    return *branch.Sfr;
 }

@@ -5,13 +5,19 @@
 
 #include "devices/cExplorerSFR.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+class TExplorerItem;
 
 /// Item kinds of the outline (the Kind of a node).
 namespace ExplorerKind {
@@ -97,9 +103,101 @@ private:
     Block* m_block = nullptr;
 };
 
+/// An item's name: up to 15 bytes are kept in the name itself (the last byte holds how many
+/// are unused, so a full name ends in its own terminator); a longer name is one heap block.
+/// Sixteen bytes instead of a string's 32, and almost every declared name fits.
+class TItemName {
+public:
+    TItemName() { setInline({}); }
+    TItemName(std::string_view text) { assign(text); }
+    TItemName(const std::string& text) : TItemName(std::string_view(text)) {}
+    TItemName(const char* text) : TItemName(std::string_view(text)) {}
+    TItemName(const TItemName& other) : TItemName(other.view()) {}
+    TItemName& operator=(const TItemName& other) { return *this = other.view(); }
+    TItemName& operator=(std::string_view text) {
+        // The text may be this name's own bytes: build the new one before letting go.
+        TItemName fresh(text);
+        std::swap(m_bytes, fresh.m_bytes);
+        return *this;
+    }
+    TItemName& operator=(const std::string& text) { return *this = std::string_view(text); }
+    TItemName& operator=(const char* text) { return *this = std::string_view(text); }
+    ~TItemName() {
+        if (isLong())
+            delete[] longText();
+    }
+
+    std::string_view view() const {
+        return isLong() ? std::string_view(longText(), longSize())
+                        : std::string_view(m_bytes, kInline - size_t(uint8_t(m_bytes[kInline])));
+    }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    std::string str() const { return std::string(view()); }
+    const char* c_str() const { return isLong() ? longText() : m_bytes; }
+    size_t size() const { return view().size(); }
+    bool empty() const { return size() == 0; }
+
+    friend bool operator==(const TItemName& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(const TItemName& a, const std::string& b) { return a.view() == b; }
+    friend bool operator==(const TItemName& a, const char* b) { return a.view() == b; }
+    friend std::string operator+(const std::string& a, const TItemName& b) {
+        return a + std::string(b.view());
+    }
+    friend std::string operator+(const char* a, const TItemName& b) {
+        return a + std::string(b.view());
+    }
+    friend std::string operator+(const TItemName& a, const std::string& b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::string operator+(const TItemName& a, const char* b) {
+        return std::string(a.view()) + b;
+    }
+    friend std::ostream& operator<<(std::ostream& os, const TItemName& n) { return os << n.view(); }
+
+private:
+    static constexpr size_t kInline = 15;
+    static constexpr uint8_t kLong = 0xFF; ///< in the last byte: the name is a heap block
+
+    bool isLong() const { return uint8_t(m_bytes[kInline]) == kLong; }
+    const char* longText() const {
+        const char* text;
+        std::memcpy(&text, m_bytes, sizeof text);
+        return text;
+    }
+    size_t longSize() const {
+        uint32_t size;
+        std::memcpy(&size, m_bytes + sizeof(char*), sizeof size);
+        return size;
+    }
+    void setInline(std::string_view text) {
+        std::memset(m_bytes, 0, sizeof m_bytes);
+        std::memcpy(m_bytes, text.data(), text.size());
+        m_bytes[kInline] = char(kInline - text.size());
+    }
+    void assign(std::string_view text) {
+        if (text.size() <= kInline) {
+            setInline(text);
+            return;
+        }
+        // Names come from one line of source, far below 4 GB.
+        const uint32_t size = uint32_t(std::min<size_t>(text.size(), UINT32_MAX - 1));
+        char* block = new char[size + 1];
+        std::memcpy(block, text.data(), size);
+        block[size] = '\0';
+        std::memset(m_bytes, 0, sizeof m_bytes);
+        std::memcpy(m_bytes, &block, sizeof block);
+        std::memcpy(m_bytes + sizeof(char*), &size, sizeof size);
+        m_bytes[kInline] = char(kLong);
+    }
+
+    alignas(8) char m_bytes[kInline + 1];
+};
+
 /// The fields of one node. A large program has one node per declaration, so the node is kept
-/// small: texts that many nodes have in common are shared, images are bytes, and the register
-/// record exists only for registers that have one.
+/// small: the name is kept in place, texts that many nodes have in common are shared, kinds
+/// and images are bytes, and what only categories, include files and registers have (the key,
+/// the register record, the children) is one side record that declarations never allocate.
 class TExplorerNode {
 public:
     TExplorerNode() = default;
@@ -109,37 +207,49 @@ public:
             AssignNode(other);
         return *this;
     }
-    ~TExplorerNode() = default;
+    ~TExplorerNode();
 
-    /// Copies every field, the register record included (deeply).
+    /// Copies every field, the key and the register record included (deeply); the children
+    /// are not node fields and stay as they are.
     void AssignNode(const TExplorerNode& other);
 
-private:
-    // First, so that the small fields below end the node and an item's own fields can start in
-    // the space the node leaves at its end.
-    std::unique_ptr<TExplorerSFR> m_sfr;
+protected:
+    /// What only some nodes have. The children are the item's (see TExplorerItem), owned
+    /// through these pointers.
+    struct TBranch {
+        TSharedText Key;
+        std::unique_ptr<TExplorerSFR> Sfr;
+        std::vector<TExplorerItem*> Children;
+        bool Empty() const { return Key.empty() && !Sfr && Children.empty(); }
+    };
+    TBranch& MutableBranch();
+    /// Frees the side record once nothing is left in it.
+    void DropEmptyBranch();
+    std::unique_ptr<TBranch> m_branch;
 
 public:
-    std::string Name;     ///< as written in the source, a category title, or an include's file name
-    TSharedText Key;      ///< the node-state key (see TExplorerItem::GetKey)
     TSharedText FileName; ///< file the item was declared in; an include's own path
     TSharedText TypeName;
-    int Kind = ExplorerKind::Category;
-    int Line = 0; ///< first line is 1
+    TItemName Name; ///< as written in the source, a category title, or an include's file name
+    int Line = 0;   ///< first line is 1
+    uint8_t Kind = ExplorerKind::Category;
     uint8_t ImageNormal = 0;
     uint8_t ImageEmpty = 0;
     uint8_t ImageOpen = 0;
     uint8_t ImageDuplicate = 0;
-    bool IsInclude = false;
-    bool InInclude = false; ///< declared inside an included file
-    bool Duplicate = false;
-    bool ExpandedByDefault = false;
-    bool IsCategory = false;
+    bool IsInclude : 1 = false;
+    bool InInclude : 1 = false; ///< declared inside an included file
+    bool Duplicate : 1 = false;
+    bool ExpandedByDefault : 1 = false;
+    bool IsCategory : 1 = false;
     uint8_t Cores = 7; ///< core set on which the item exists
 
+    /// The node-state key (see TExplorerItem::GetKey); empty for most nodes.
+    const std::string& Key() const;
+    void SetKey(std::string key);
     /// The register record; an empty record for nodes that have none.
     const TExplorerSFR& Sfr() const;
     /// The register record, created on first use (most nodes never need one).
     TExplorerSFR& MutableSfr();
-    bool HasSfr() const { return m_sfr != nullptr; }
+    bool HasSfr() const { return m_branch && m_branch->Sfr; }
 };

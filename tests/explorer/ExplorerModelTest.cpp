@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <thread>
+
 using explorer_test::dumpModel;
 
 namespace {
@@ -108,7 +111,7 @@ TEST(ExplorerItem, KeysDependOnDepthIndexAndName) {
     TExplorerItem* vars = const_cast<TExplorerItem*>(o.category("Variables"));
     ASSERT_NE(nullptr, vars);
     EXPECT_EQ("14(Variables)", vars->GetKey());
-    EXPECT_EQ("14(Variables)", vars->Key);
+    EXPECT_EQ("14(Variables)", vars->Key());
     EXPECT_EQ("", vars->FirstChild()->GetKey());
     TExplorerItem* consts = const_cast<TExplorerItem*>(o.category("Constants"));
     EXPECT_EQ("", consts->GetKey()); // no children
@@ -128,6 +131,110 @@ TEST(ExplorerItem, CopyIsDeepWithRegisterRecords) {
     EXPECT_TRUE(copy.FirstChild()->Sfr().HasBitNames());
     src.FirstChild()->MutableSfr().Clear();
     EXPECT_TRUE(copy.FirstChild()->Sfr().HasBitNames());
+}
+
+TEST(ExplorerItem, NamesOfEveryLengthReadBackWhole) {
+    // Up to 15 bytes are kept in place, longer names in a block of their own.
+    for (size_t length : {0, 1, 14, 15, 16, 17, 64, 300}) {
+        SCOPED_TRACE(length);
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += char('A' + i % 26);
+        TExplorerItem item;
+        item.Name = text;
+        EXPECT_EQ(text, item.Name.view());
+        EXPECT_EQ(length, item.Name.size());
+        EXPECT_EQ(length == 0, item.Name.empty());
+        EXPECT_EQ(length, std::strlen(item.Name.c_str())); // always ends in a terminator
+        EXPECT_EQ(text, item.Name.str());
+        // Copies own their bytes: changing the original leaves the copy alone.
+        TExplorerItem copy;
+        copy.CopyFrom(item);
+        item.Name = "x";
+        EXPECT_EQ(text, copy.Name);
+        // A part of a name's own text can become the name.
+        copy.Name = copy.Name.view().substr(length / 2);
+        EXPECT_EQ(text.substr(length / 2), copy.Name);
+    }
+}
+
+TEST(ExplorerItem, ItemsMadeOnOneThreadAreFreedOnAnother) {
+    // As an outline is: built on the parse thread, taken over and freed on the user-interface
+    // thread, with items moved and removed on the way. Enough items to fill several of the
+    // store's blocks; the sanitizer build reports any item freed twice or read after it went.
+    std::unique_ptr<TExplorerItem> root;
+    std::unique_ptr<TExplorerItem> removed;
+    std::thread parse([&] {
+        root = std::make_unique<TExplorerItem>();
+        for (int c = 0; c < 3; ++c) {
+            auto cat = std::make_unique<TExplorerItem>();
+            cat->Name = "Category" + std::to_string(c);
+            cat->IsCategory = true;
+            for (int i = 0; i < 6000; ++i) {
+                auto item = std::make_unique<TExplorerItem>();
+                item->Name = "Name_" + std::to_string(c) + "_" + std::to_string(i);
+                item->Line = i + 1;
+                cat->AddChild(std::move(item));
+            }
+            root->AddChild(std::move(cat));
+        }
+        removed = root->Child(1)->RemoveChild(root->Child(1)->Child(10));
+        // An empty category below another node goes with Prune.
+        auto include = std::make_unique<TExplorerItem>();
+        include->IsInclude = true;
+        auto empty = std::make_unique<TExplorerItem>();
+        empty->IsCategory = true;
+        include->AddChild(std::move(empty));
+        root->Child(0)->AddChild(std::move(include));
+        root->Prune();
+    });
+    parse.join();
+    ASSERT_TRUE(root && removed);
+    EXPECT_EQ("Name_1_10", removed->Name);
+    EXPECT_EQ(nullptr, removed->Parent());
+    ASSERT_EQ(3, root->ChildCount());
+    EXPECT_EQ(5999, root->Child(1)->ChildCount());
+    EXPECT_EQ("Name_1_11", root->Child(1)->Child(10)->Name);
+    EXPECT_EQ(10, root->Child(1)->Child(10)->Index);
+    const TExplorerItem* include = root->Child(0)->LastChild();
+    ASSERT_TRUE(include->IsInclude);
+    EXPECT_FALSE(include->HasChildren());
+
+    // A copy made here is independent of the original, which goes first.
+    TExplorerItem copy;
+    copy.CopyFrom(*root);
+    root.reset();
+    ASSERT_EQ(3, copy.ChildCount());
+    EXPECT_EQ(6000, copy.Child(2)->ChildCount());
+    EXPECT_EQ("Name_2_5999", copy.Child(2)->LastChild()->Name);
+    EXPECT_EQ(6000, copy.Child(2)->LastChild()->Line);
+    // The removed item outlives the tree it came from, and can join another.
+    EXPECT_EQ("Name_1_10", removed->Name);
+    copy.Child(1)->AddChild(std::move(removed));
+    EXPECT_EQ("Name_1_10", copy.Child(1)->LastChild()->Name);
+    std::thread([&] { copy.ClearChildren(); }).join();
+    EXPECT_FALSE(copy.HasChildren());
+}
+
+TEST(ExplorerItem, OnlyNodesWithChildrenKeepAKey) {
+    TExplorerItem root;
+    auto cat = std::make_unique<TExplorerItem>();
+    cat->Name = "Labels";
+    TExplorerItem* raw = cat.get();
+    root.AddChild(std::move(cat));
+    EXPECT_EQ("", raw->GetKey());
+    EXPECT_EQ("", raw->Key());
+    raw->AddChild(std::make_unique<TExplorerItem>());
+    EXPECT_EQ("10(Labels)", raw->GetKey());
+    // The key survives the children going and a copy of the node.
+    raw->ClearChildren();
+    EXPECT_EQ("10(Labels)", raw->Key());
+    TExplorerItem copy;
+    copy.CopyFrom(*raw);
+    EXPECT_EQ("10(Labels)", copy.Key());
+    raw->SetKey("");
+    EXPECT_EQ("", raw->Key());
+    EXPECT_EQ("10(Labels)", copy.Key());
 }
 
 TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
