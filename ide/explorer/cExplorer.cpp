@@ -399,14 +399,14 @@ void TExplorer::AddVariable(const std::string& name, const std::string& rawType,
     if (!typeEntry || typeEntry->Tag != kTypeWordTag)
         return;
     auto item = NewItem(name, ExplorerKind::Variable, ExplorerImage::Variable, line);
-    item->TypeName = typeText(type);
+    item->SetTypeName(typeText(type));
     item->Cores = plat::iequals(type, "string") ? uint8_t(4) : uint8_t(7);
     bool mark = true;
     if (shared) {
         const TSymData* d = Symbols.Find(name);
         const auto* earlier = d ? static_cast<const TExplorerItem*>(d->Ref) : nullptr;
         if (earlier && earlier->Kind == ExplorerKind::Variable &&
-            plat::iequals(earlier->TypeName, type))
+            plat::iequals(earlier->TypeName().str(), type))
             mark = false;
     }
     AddItem(kVariables, std::move(item), mark);

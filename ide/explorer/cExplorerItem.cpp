@@ -15,13 +15,16 @@ namespace {
 // mapped from the system on its own, and only the pages items were put in become resident.
 
 constexpr size_t kBlockBytes = size_t(256) * 1024;
-constexpr size_t kSlotBytes = (sizeof(TExplorerItem) + 15) / 16 * 16;
+// Items follow each other at their own alignment (sizeof is a multiple of it), not at the
+// allocator's 16 bytes.
+constexpr size_t kSlotBytes = sizeof(TExplorerItem);
 
 struct TItemBlock {
     std::atomic<size_t> Refs;
 };
 
-constexpr size_t kFirstSlot = (sizeof(TItemBlock) + 15) / 16 * 16;
+constexpr size_t kFirstSlot = (sizeof(TItemBlock) + alignof(TExplorerItem) - 1) /
+                              alignof(TExplorerItem) * alignof(TExplorerItem);
 
 void release(TItemBlock* block) noexcept {
     if (block->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -60,8 +63,8 @@ struct TCarver {
 
 thread_local TCarver t_carver;
 
-// A declared name's item is a quarter of a cache line on the machines this is built for.
-static_assert(sizeof(void*) != 8 || sizeof(TExplorerItem) <= 64);
+// What a declared name's item costs on the machines this is built for.
+static_assert(sizeof(void*) != 8 || sizeof(TExplorerItem) <= 56);
 
 } // namespace
 
@@ -83,11 +86,11 @@ TExplorerItem::~TExplorerItem() {
 }
 
 TExplorerItem* TExplorerItem::FirstChild() const {
-    return HasChildren() ? m_branch->Children.front() : nullptr;
+    return HasChildren() ? Branch()->Children.front() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::LastChild() const {
-    return HasChildren() ? m_branch->Children.back() : nullptr;
+    return HasChildren() ? Branch()->Children.back() : nullptr;
 }
 
 TExplorerItem* TExplorerItem::PrevSibling() const {
@@ -99,7 +102,7 @@ TExplorerItem* TExplorerItem::NextSibling() const {
 }
 
 TExplorerItem* TExplorerItem::Child(int i) const {
-    return i >= 0 && i < ChildCount() ? m_branch->Children[size_t(i)] : nullptr;
+    return i >= 0 && i < ChildCount() ? Branch()->Children[size_t(i)] : nullptr;
 }
 
 bool TExplorerItem::AddChild(std::unique_ptr<TExplorerItem> item) {
@@ -115,9 +118,9 @@ bool TExplorerItem::AddChild(std::unique_ptr<TExplorerItem> item) {
 
 std::unique_ptr<TExplorerItem> TExplorerItem::RemoveChild(TExplorerItem* item) {
     if (!item || item->m_parent != this || item->Index < 0 || item->Index >= ChildCount() ||
-        m_branch->Children[size_t(item->Index)] != item)
+        Branch()->Children[size_t(item->Index)] != item)
         return nullptr;
-    std::vector<TExplorerItem*>& children = m_branch->Children;
+    std::vector<TExplorerItem*>& children = Branch()->Children;
     const size_t at = size_t(item->Index);
     std::unique_ptr<TExplorerItem> owned(children[at]);
     children.erase(children.begin() + std::ptrdiff_t(at));
@@ -130,11 +133,11 @@ std::unique_ptr<TExplorerItem> TExplorerItem::RemoveChild(TExplorerItem* item) {
 }
 
 void TExplorerItem::ClearChildren() {
-    if (!m_branch)
+    if (!Branch())
         return;
     // Taken out first: a child's destructor must never see a half-emptied list.
     std::vector<TExplorerItem*> children;
-    children.swap(m_branch->Children);
+    children.swap(Branch()->Children);
     for (TExplorerItem* child : children)
         delete child;
     DropEmptyBranch();
@@ -147,8 +150,8 @@ void TExplorerItem::CopyFrom(const TExplorerItem& item) {
     AssignNode(item);
     if (!item.HasChildren())
         return;
-    MutableBranch().Children.reserve(item.m_branch->Children.size());
-    for (const TExplorerItem* child : item.m_branch->Children) {
+    MutableBranch().Children.reserve(item.Branch()->Children.size());
+    for (const TExplorerItem* child : item.Branch()->Children) {
         auto copy = std::make_unique<TExplorerItem>();
         copy->CopyFrom(*child);
         AddChild(std::move(copy));
@@ -157,7 +160,7 @@ void TExplorerItem::CopyFrom(const TExplorerItem& item) {
 
 void TExplorerItem::Prune() {
     for (size_t i = 0; i < size_t(ChildCount());) {
-        TExplorerItem* child = m_branch->Children[i];
+        TExplorerItem* child = Branch()->Children[i];
         child->Prune();
         if (child->IsCategory && !child->HasChildren() && m_parent != nullptr) {
             // RemoveChild may free an emptied side record; the owned child goes here.

@@ -31,8 +31,8 @@ public:
     TExplorerItem* NextSibling() const;
     /// The child at position i, or nullptr.
     TExplorerItem* Child(int i) const;
-    int ChildCount() const { return m_branch ? int(m_branch->Children.size()) : 0; }
-    bool HasChildren() const { return m_branch && !m_branch->Children.empty(); }
+    int ChildCount() const { return Branch() ? int(Branch()->Children.size()) : 0; }
+    bool HasChildren() const { return Branch() && !Branch()->Children.empty(); }
     /// Position among the siblings, from 0, assigned when appended. Declared first so that it
     /// fills the room the node's byte fields leave.
     int Index = 0;

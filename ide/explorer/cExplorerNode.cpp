@@ -1,6 +1,11 @@
 #include "explorer/cExplorerNode.h"
 
-TExplorerNode::~TExplorerNode() = default;
+TExplorerNode::~TExplorerNode() {
+    if (TBranch* branch = Branch())
+        delete branch;
+    else
+        TSharedText::Adopt(reinterpret_cast<void*>(m_aux));
+}
 
 void TExplorerNode::AssignNode(const TExplorerNode& other) {
     Name = other.Name;
@@ -16,17 +21,17 @@ void TExplorerNode::AssignNode(const TExplorerNode& other) {
     ImageOpen = other.ImageOpen;
     ImageDuplicate = other.ImageDuplicate;
     Line = other.Line;
-    TypeName = other.TypeName;
+    SetTypeName(other.TypeName());
     Cores = other.Cores;
-    const TBranch* from = other.m_branch.get();
+    const TBranch* from = other.Branch();
     if (from && !from->Key.empty())
         MutableBranch().Key = from->Key;
-    else if (m_branch)
-        m_branch->Key = TSharedText();
+    else if (Branch())
+        Branch()->Key = TSharedText();
     if (from && from->Sfr)
         MutableBranch().Sfr = std::make_unique<TExplorerSFR>(*from->Sfr);
-    else if (m_branch)
-        m_branch->Sfr.reset();
+    else if (Branch())
+        Branch()->Sfr.reset();
     DropEmptyBranch();
 }
 
@@ -36,22 +41,47 @@ const std::string& TSharedText::emptyText() {
 }
 
 TExplorerNode::TBranch& TExplorerNode::MutableBranch() {
-    if (!m_branch)
-        m_branch = std::make_unique<TBranch>();
-    return *m_branch;
+    if (TBranch* branch = Branch())
+        return *branch;
+    auto branch = std::make_unique<TBranch>();
+    branch->TypeName = TSharedText::Adopt(reinterpret_cast<void*>(m_aux));
+    m_aux = reinterpret_cast<uintptr_t>(branch.release()) | kBranchTag;
+    return *Branch();
 }
 
 void TExplorerNode::DropEmptyBranch() {
-    if (m_branch && m_branch->Empty())
-        m_branch.reset();
+    TBranch* branch = Branch();
+    if (!branch || !branch->Empty())
+        return;
+    m_aux = reinterpret_cast<uintptr_t>(branch->TypeName.Release());
+    delete branch;
+}
+
+TSharedText TExplorerNode::TypeName() const {
+    if (const TBranch* branch = Branch())
+        return branch->TypeName;
+    // A holder of our own for the caller, the block staying ours as well.
+    TSharedText mine = TSharedText::Adopt(reinterpret_cast<void*>(m_aux));
+    TSharedText copy = mine;
+    mine.Release();
+    return copy;
+}
+
+void TExplorerNode::SetTypeName(TSharedText type) {
+    if (TBranch* branch = Branch()) {
+        branch->TypeName = std::move(type);
+        return;
+    }
+    TSharedText old = TSharedText::Adopt(reinterpret_cast<void*>(m_aux));
+    m_aux = reinterpret_cast<uintptr_t>(type.Release());
 }
 
 const std::string& TExplorerNode::Key() const {
-    return m_branch ? m_branch->Key.str() : TSharedText().str();
+    return Branch() ? Branch()->Key.str() : TSharedText().str();
 }
 
 void TExplorerNode::SetKey(std::string key) {
-    if (key.empty() && !m_branch)
+    if (key.empty() && !Branch())
         return;
     MutableBranch().Key = TSharedText(std::move(key));
     DropEmptyBranch();
@@ -59,7 +89,7 @@ void TExplorerNode::SetKey(std::string key) {
 
 const TExplorerSFR& TExplorerNode::Sfr() const {
     static const TExplorerSFR kEmpty;
-    return m_branch && m_branch->Sfr ? *m_branch->Sfr : kEmpty;
+    return HasSfr() ? *Branch()->Sfr : kEmpty;
 }
 
 TExplorerSFR& TExplorerNode::MutableSfr() {

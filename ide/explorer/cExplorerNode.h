@@ -81,6 +81,15 @@ public:
     const char* c_str() const { return str().c_str(); }
     /// True when both hold the same shared text (not merely equal texts).
     bool SharesWith(const TSharedText& other) const { return m_block == other.m_block; }
+    /// The shared block, handed to the caller, who hands it back to Adopt (a holder that keeps
+    /// the block in a field of its own, one pointer wide); this text is left empty.
+    void* Release() noexcept { return std::exchange(m_block, nullptr); }
+    /// Takes over a block Release handed out (nullptr for the empty text).
+    static TSharedText Adopt(void* block) noexcept {
+        TSharedText text;
+        text.m_block = static_cast<Block*>(block);
+        return text;
+    }
 
     friend bool operator==(const TSharedText& a, std::string_view b) { return a.str() == b; }
     friend std::string operator+(const std::string& a, const TSharedText& b) { return a + b.str(); }
@@ -197,7 +206,8 @@ private:
 /// The fields of one node. A large program has one node per declaration, so the node is kept
 /// small: the name is kept in place, texts that many nodes have in common are shared, kinds
 /// and images are bytes, and what only categories, include files and registers have (the key,
-/// the register record, the children) is one side record that declarations never allocate.
+/// the register record, the children) is one side record that declarations never allocate and
+/// whose pointer shares its place with a variable's type word.
 class TExplorerNode {
 public:
     TExplorerNode() = default;
@@ -220,18 +230,28 @@ protected:
         TSharedText Key;
         std::unique_ptr<TExplorerSFR> Sfr;
         std::vector<TExplorerItem*> Children;
+        TSharedText TypeName; ///< the node's type word while the node has a side record
         bool Empty() const { return Key.empty() && !Sfr && Children.empty(); }
     };
+    /// The side record, or nullptr.
+    TBranch* Branch() const {
+        return m_aux & kBranchTag ? reinterpret_cast<TBranch*>(m_aux & ~kBranchTag) : nullptr;
+    }
     TBranch& MutableBranch();
-    /// Frees the side record once nothing is left in it.
+    /// Frees the side record once nothing but the type word is left in it.
     void DropEmptyBranch();
-    std::unique_ptr<TBranch> m_branch;
+
+private:
+    static constexpr uintptr_t kBranchTag = 1;
+    /// Either the side record (tagged with kBranchTag) or the type word's shared text (a
+    /// TSharedText block, or 0): a variable, the only node with a type word, never needs a side
+    /// record, so one field serves both.
+    uintptr_t m_aux = 0;
 
 public:
     TSharedText FileName; ///< file the item was declared in; an include's own path
-    TSharedText TypeName;
-    TItemName Name; ///< as written in the source, a category title, or an include's file name
-    int Line = 0;   ///< first line is 1
+    TItemName Name;       ///< as written in the source, a category title, or an include's file name
+    int Line = 0;         ///< first line is 1
     uint8_t Kind = ExplorerKind::Category;
     uint8_t ImageNormal = 0;
     uint8_t ImageEmpty = 0;
@@ -244,6 +264,9 @@ public:
     bool IsCategory : 1 = false;
     uint8_t Cores = 7; ///< core set on which the item exists
 
+    /// The type word of a variable, as written; empty for other nodes.
+    TSharedText TypeName() const;
+    void SetTypeName(TSharedText type);
     /// The node-state key (see TExplorerItem::GetKey); empty for most nodes.
     const std::string& Key() const;
     void SetKey(std::string key);
@@ -251,5 +274,5 @@ public:
     const TExplorerSFR& Sfr() const;
     /// The register record, created on first use (most nodes never need one).
     TExplorerSFR& MutableSfr();
-    bool HasSfr() const { return m_branch && m_branch->Sfr; }
+    bool HasSfr() const { return Branch() && Branch()->Sfr; }
 };

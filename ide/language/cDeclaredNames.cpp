@@ -12,13 +12,16 @@ int32_t TDeclaredNames::findEntry(std::string_view name, uint32_t nameHash) cons
     if (m_slots.empty())
         return -1;
     const size_t mask = m_slots.size() - 1;
+    const uint32_t tag = tagOf(nameHash);
     for (size_t s = home(nameHash);; s = (s + 1) & mask) {
-        const uint32_t e = m_slots[s];
-        if (e == kEmpty)
+        const uint32_t slot = m_slots[s];
+        if (slot == kEmpty)
             return -1;
+        if (slot >> kEntryBits != tag)
+            continue;
+        const uint32_t e = slot & kEntryMask;
         const Entry& entry = m_entries[e];
-        if (entry.Hash == nameHash && !entry.Removed &&
-            TSymTable::NamesMatch(spellingOf(entry), name))
+        if (!entry.Removed && TSymTable::NamesMatch(spellingOf(entry), name))
             return int32_t(e);
     }
 }
@@ -28,17 +31,20 @@ void TDeclaredNames::grow() {
     m_slotBits = m_slots.empty() ? kFirstSlotBits : m_slotBits + 1;
     m_slots.assign(size_t(1) << m_slotBits, kEmpty);
     const size_t mask = m_slots.size() - 1;
+    // The entries keep no hash (four bytes a name): each is worked out again from its spelling,
+    // which happens only as often as the table doubles.
     for (uint32_t e = 0; e < m_entries.size(); ++e) {
-        size_t s = home(m_entries[e].Hash);
+        const uint32_t h = TSymTable::HashOf(spellingOf(m_entries[e]));
+        size_t s = home(h);
         while (m_slots[s] != kEmpty)
             s = (s + 1) & mask;
-        m_slots[s] = e;
+        m_slots[s] = slotOf(e, h);
     }
 }
 
 bool TDeclaredNames::Add(std::string_view name, const TSymDatabaseItem* item) {
     const uint32_t h = TSymTable::HashOf(name);
-    if (name.size() > UINT16_MAX || findEntry(name, h) >= 0)
+    if (name.size() > UINT16_MAX || m_entries.size() >= kMaxNames || findEntry(name, h) >= 0)
         return false;
     auto known = std::find(m_items.begin(), m_items.end(), item);
     if (known == m_items.end()) {
@@ -50,13 +56,13 @@ bool TDeclaredNames::Add(std::string_view name, const TSymDatabaseItem* item) {
         grow();
     const auto e = uint32_t(m_entries.size());
     m_entries.push_back(
-        {uint32_t(m_text.size()), h, uint16_t(name.size()), uint8_t(known - m_items.begin()), 0});
+        {uint32_t(m_text.size()), uint16_t(name.size()), uint8_t(known - m_items.begin()), 0});
     m_text.insert(m_text.end(), name.begin(), name.end());
     const size_t mask = m_slots.size() - 1;
     size_t s = home(h);
     while (m_slots[s] != kEmpty)
         s = (s + 1) & mask;
-    m_slots[s] = e;
+    m_slots[s] = slotOf(e, h);
     ++m_count;
     m_stamp = TSymTable::NewStamp();
     return true;

@@ -1,9 +1,10 @@
 #pragma once
 // The names the active document declares, as the highlighter looks them up: a compact
 // open-addressing table. A large program declares a hundred thousand names, so a name costs an
-// entry of twelve bytes, its bytes in one text buffer and a few bytes of slot, instead of a node
-// of its own with a string inside. Keys fold only ASCII A-Z to a-z, as the keyword table's do,
-// and a name hashes as TSymTable::HashOf, so that one hash serves both tables.
+// entry of eight bytes, its bytes in one text buffer and a few bytes of slot, instead of a node
+// of its own with a string inside. A slot holds eight bits of the name's hash beside the entry
+// number, so a probe reads an entry only when those match. Keys fold only ASCII A-Z to a-z, as the
+// keyword table's do, and a name hashes as TSymTable::HashOf, so that one hash serves both tables.
 // Not thread-safe: the user-interface thread fills and reads it.
 
 #include "language/cSymDatabaseItem.h"
@@ -20,8 +21,8 @@ public:
     TDeclaredNames& operator=(const TDeclaredNames&) = delete;
 
     /// Adds name with its item (not owned; the items the declared names of a kind share).
-    /// False, and nothing changes, when a name with the same key is there already: the first
-    /// declaration wins.
+    /// False, and nothing changes, when a name with the same key is there already (the first
+    /// declaration wins), and for names beyond the table's room (kMaxNames).
     bool Add(std::string_view name, const TSymDatabaseItem* item);
     /// The item of the name, or nullptr. Allocates nothing.
     const TSymDatabaseItem* Find(std::string_view name) const {
@@ -41,6 +42,8 @@ public:
     /// Gives back the room kept for names still to come (once a document's names are all in).
     /// Spellings handed out before may move.
     void Compact();
+    /// Names a table can hold (removed ones count until the table is cleared).
+    static constexpr uint32_t kMaxNames = (1u << 24) - 2;
     /// Names held.
     size_t Count() const { return m_count; }
     /// Changes on every Add, Remove and Clear that changes the table, to a value that no table
@@ -51,12 +54,16 @@ public:
 private:
     struct Entry {
         uint32_t Offset;   ///< of the spelling in m_text
-        uint32_t Hash;     ///< TSymTable::HashOf of the name
         uint16_t Length;   ///< of the spelling
         uint8_t ItemIndex; ///< in m_items
         uint8_t Removed;   ///< a removed entry keeps its slot so that probing goes on past it
     };
     static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr uint32_t kEntryBits = 24;
+    static constexpr uint32_t kEntryMask = (1u << kEntryBits) - 1;
+    /// A slot's value: the hash's tag in the top byte, the entry number below it.
+    static uint32_t slotOf(uint32_t entry, uint32_t h) { return tagOf(h) << kEntryBits | entry; }
+    static uint32_t tagOf(uint32_t h) { return (h ^ h >> 8 ^ h >> 16 ^ h >> 24) & 0xFF; }
 
     int32_t findEntry(std::string_view name, uint32_t nameHash) const;
     std::string_view spellingOf(const Entry& e) const {
@@ -69,7 +76,8 @@ private:
     }
     void grow();
 
-    /// Entry numbers, kEmpty where free; a power of two long, at most three quarters used.
+    /// Entry numbers with their tags (slotOf), kEmpty where free; a power of two long, at most
+    /// three quarters used.
     std::vector<uint32_t> m_slots;
     uint32_t m_slotBits = 0;
     std::vector<Entry> m_entries;

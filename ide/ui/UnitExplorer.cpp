@@ -345,8 +345,8 @@ QVariant TExplorerTreeModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(item->FileName);
         if (item->Line > 0)
             tip += QString(" (line %1)").arg(item->Line);
-        if (!item->TypeName.empty())
-            tip += " : " + QString::fromStdString(item->TypeName);
+        if (!item->TypeName().empty())
+            tip += " : " + QString::fromStdString(item->TypeName());
         return tip;
     }
     default:

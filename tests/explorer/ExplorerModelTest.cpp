@@ -237,6 +237,41 @@ TEST(ExplorerItem, OnlyNodesWithChildrenKeepAKey) {
     EXPECT_EQ("10(Labels)", copy.Key());
 }
 
+TEST(ExplorerItem, ATypeWordStaysWhileTheItemGainsAndLosesChildrenAndARecord) {
+    // A variable's type word shares its place with the side record of nodes that have
+    // children, a key or a register record; a variable given those keeps its type word.
+    TExplorerItem parent;
+    auto owned = std::make_unique<TExplorerItem>();
+    TExplorerItem* var = owned.get();
+    parent.AddChild(std::move(owned));
+    const TSharedText word("BYTE");
+    var->SetTypeName(word);
+    EXPECT_TRUE(var->TypeName().SharesWith(word));
+    var->AddChild(std::make_unique<TExplorerItem>());
+    var->MutableSfr().AddBit(1, "B1", false, "bit one");
+    EXPECT_EQ("10()", var->GetKey());
+    EXPECT_TRUE(var->TypeName().SharesWith(word));
+    var->SetTypeName("WORD");
+    EXPECT_EQ("WORD", var->TypeName());
+    TExplorerItem copy;
+    copy.CopyFrom(*var);
+    EXPECT_EQ("WORD", copy.TypeName());
+    EXPECT_TRUE(copy.Sfr().HasBitNames());
+    var->ClearChildren();
+    var->SetKey("");
+    var->MutableSfr().Clear();
+    EXPECT_EQ("WORD", var->TypeName());
+    var->SetTypeName(word);
+    EXPECT_TRUE(var->TypeName().SharesWith(word));
+    EXPECT_EQ("WORD", copy.TypeName());
+    // The node copied over a node with a type word and a record takes the copy's fields only.
+    TExplorerItem plain;
+    copy.CopyFrom(plain);
+    EXPECT_TRUE(copy.TypeName().empty());
+    EXPECT_FALSE(copy.HasSfr());
+    EXPECT_EQ("", copy.Key());
+}
+
 TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
     Outline o("DIM a AS BYTE\r\nDIM b AS WORD\r\nSYMBOL Limit = 5\r\nDIM c AS BYTE\r\n"
               "DIM d AS Byte");
@@ -247,10 +282,10 @@ TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
     TExplorerItem* a = vars->Child(0);
     const TExplorerItem* b = vars->Child(1);
     // Variables of one type share its word as written; another spelling has a text of its own.
-    EXPECT_TRUE(vars->Child(2)->TypeName.SharesWith(a->TypeName));
-    EXPECT_FALSE(b->TypeName.SharesWith(a->TypeName));
-    EXPECT_EQ("Byte", vars->Child(3)->TypeName);
-    EXPECT_FALSE(vars->Child(3)->TypeName.SharesWith(a->TypeName));
+    EXPECT_TRUE(vars->Child(2)->TypeName().SharesWith(a->TypeName()));
+    EXPECT_FALSE(b->TypeName().SharesWith(a->TypeName()));
+    EXPECT_EQ("Byte", vars->Child(3)->TypeName());
+    EXPECT_FALSE(vars->Child(3)->TypeName().SharesWith(a->TypeName()));
     // Every declaration of the main file shares the root's path instead of a copy of its own.
     ASSERT_EQ(1, consts->ChildCount());
     const TExplorerItem* limit = consts->Child(0);
@@ -267,19 +302,19 @@ TEST(ExplorerItem, SharedTextsAreSharedUntilOneHolderChangesTheirs) {
             copied = copy.Child(i)->Child(0);
     ASSERT_NE(nullptr, copied);
     EXPECT_TRUE(copied->FileName.SharesWith(a->FileName));
-    EXPECT_EQ("BYTE", copied->TypeName);
+    EXPECT_EQ("BYTE", copied->TypeName());
     // Changing one holder's text leaves every other holder alone.
     a->FileName = std::string("/w/other.bas");
-    a->TypeName = "WORD";
+    a->SetTypeName("WORD");
     EXPECT_EQ("/w/other.bas", a->FileName);
     EXPECT_EQ("/w/main.bas", b->FileName);
     EXPECT_EQ("/w/main.bas", copied->FileName);
-    EXPECT_EQ("BYTE", copied->TypeName);
+    EXPECT_EQ("BYTE", copied->TypeName());
     // An empty text holds nothing and reads as the empty string.
-    a->TypeName = std::string();
-    EXPECT_TRUE(a->TypeName.empty());
-    EXPECT_EQ("", a->TypeName.str());
-    EXPECT_FALSE(a->TypeName.SharesWith(copied->TypeName));
+    a->SetTypeName(std::string());
+    EXPECT_TRUE(a->TypeName().empty());
+    EXPECT_EQ("", a->TypeName().str());
+    EXPECT_FALSE(a->TypeName().SharesWith(copied->TypeName()));
 }
 
 TEST(Explorer, FixedCategoriesInOrder) {
@@ -343,9 +378,9 @@ TEST(Explorer, StringVariablesExistOnlyOnTheSixteenBitCore) {
     const TExplorerItem* vars = o.category("Variables");
     ASSERT_EQ(2, vars->ChildCount());
     EXPECT_EQ(4, vars->Child(0)->Cores);
-    EXPECT_EQ("string", vars->Child(0)->TypeName);
+    EXPECT_EQ("string", vars->Child(0)->TypeName());
     EXPECT_EQ(7, vars->Child(1)->Cores);
-    EXPECT_EQ("BYTE", vars->Child(1)->TypeName);
+    EXPECT_EQ("BYTE", vars->Child(1)->TypeName());
 }
 
 TEST(Explorer, DuplicateMarks) {

@@ -77,8 +77,8 @@ inline void dumpItem(const TExplorerItem& item, int depth, const std::string& ba
         out += " kind=" + std::to_string(item.Kind);
     if (!item.IsCategory && item.Line > 0)
         out += " line=" + std::to_string(item.Line);
-    if (!item.TypeName.empty())
-        out += " type=" + item.TypeName;
+    if (!item.TypeName().empty())
+        out += " type=" + item.TypeName();
     if (item.Cores != 7)
         out += " cores=" + std::to_string(item.Cores);
     if (item.Duplicate)
