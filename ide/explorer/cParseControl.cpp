@@ -1,5 +1,22 @@
 #include "explorer/cParseControl.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+/// Hands the pages the allocator holds free back to the system. A parse leaves the free room of
+/// its temporaries in the parse thread's heap, and the outline it replaced is gone now; without
+/// this, that room stays resident for as long as the program runs.
+void returnFreePages() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
+
 TParseControl::TParseControl(TPost post)
     : m_post(std::move(post)), m_self(std::make_shared<TParseControl*>(this)) {}
 
@@ -56,6 +73,7 @@ void TParseControl::ParseDone(TTindralThread* thread) {
         if (OnResult)
             OnResult(std::move(model), fileName);
         m_parseCompleted = true;
+        returnFreePages();
     }
     m_clearFirst = false;
 }
