@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 // The item store. Items are carved one after the other from blocks aligned to their own size,
@@ -77,6 +81,13 @@ void* TExplorerItem::operator new(size_t size) {
 void TExplorerItem::operator delete(void* item, size_t) noexcept {
     if (!item)
         return;
+#if defined(__SANITIZE_ADDRESS__)
+    // The block outlives its items, so the sanitizer is told which rooms are free: a read of a
+    // freed item is reported, and so is an item freed twice (its room is poisoned already).
+    if (__asan_address_is_poisoned(item))
+        (void)*static_cast<volatile char*>(item); // reported as a use of a freed room
+    ASAN_POISON_MEMORY_REGION(item, kSlotBytes);
+#endif
     const auto at = reinterpret_cast<uintptr_t>(item) & ~uintptr_t(kBlockBytes - 1);
     release(reinterpret_cast<TItemBlock*>(at));
 }

@@ -181,7 +181,8 @@ private:
     }
     void setInline(std::string_view text) {
         std::memset(m_bytes, 0, sizeof m_bytes);
-        std::memcpy(m_bytes, text.data(), text.size());
+        if (!text.empty()) // an empty view may have no bytes at all
+            std::memcpy(m_bytes, text.data(), text.size());
         m_bytes[kInline] = char(kInline - text.size());
     }
     void assign(std::string_view text) {
