@@ -704,7 +704,9 @@ void TPageList::loadFromSettings(const TSettingsStore& store,
         }
     }
 
-    if (!store.KeyExists(SettingsKey("Editor")))
+    // A store no shutdown has written yet (the first run) names no last file; the file named on
+    // the command line is opened all the same.
+    if (arguments.empty() && !store.KeyExists(SettingsKey("Editor")))
         return;
     bool shown = false;
     if (arguments.empty()) {

@@ -14,6 +14,7 @@
 #include "plugins/cPluginSchedulerQt.h"
 #include "programmers/cProgrammers.h"
 #include "shell/cFirstRunCopy.h"
+#include "shell/cProgramArguments.h"
 #include "shell/cSingleInstance.h"
 #include "ui/UnitMain.h"
 #include "ui/cDialogs.h"
@@ -126,13 +127,15 @@ int RunTorvexIDE(int argc, char** argv) {
 
     // ---- Module initialisation (before any window) ----
     TEnvironment env;
-    for (int i = 1; i < argc; ++i)
-        env.Arguments << QString::fromLocal8Bit(argv[i]);
+    // The toolkit's own options ("-style fusion") are no file names: they are left out here and
+    // the toolkit reads them from argv when it starts.
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    for (const std::string& argument : arguments)
+        env.Arguments << QString::fromLocal8Bit(argument.c_str());
 
     // The single-instance check; a second copy hands its file over and ends without a window.
     env.Instance = std::make_unique<TSingleInstance>();
-    const std::string firstArg = argc > 1 ? std::string(argv[1]) : std::string();
-    env.Instance->Check(firstArg);
+    env.Instance->Check(arguments.empty() ? std::string() : arguments.front());
     if (!env.Instance->StartError().empty()) {
         ReportStartError(argc, argv, env.Instance->StartError());
         return 1;

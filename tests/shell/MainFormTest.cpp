@@ -203,6 +203,22 @@ TEST(MainForm, SigtermEndsTheProgramTheNormalWay) {
     EXPECT_EQ(testing_support::slurp(file), "print \"hi\"\r\n");
 }
 
+TEST(MainForm, TheFirstRunOpensTheFileNamedAfterTheToolkitsOptions) {
+    // A fresh user (no settings written yet) opens a program from a terminal with a style of
+    // their choice: the toolkit takes "-style fusion", the program opens the file.
+    TempDir t;
+    const std::string file = t.write("blink.bas", "high portb.0\r\n");
+    plat::removeFile(TSettingsStore::CurrentUserFileName());
+    plat::Process ide;
+    ASSERT_TRUE(ide.start(ideProgram(), {"-style", "fusion", file}));
+    ASSERT_TRUE(windowAppeared(ide.pid()));
+    ASSERT_EQ(::kill(ide.pid(), SIGTERM), 0);
+    ASSERT_TRUE(ide.waitFor(20000));
+    EXPECT_EQ(ide.exitCode(), 0);
+    EXPECT_EQ(TSettingsStore::OpenCurrentUser()->ReadString(SettingsKey("Editor"), "LastFile"),
+              file);
+}
+
 TEST(MainForm, SighupWithoutAPersonKeepsUnsavedPagesAsideAndCloses) {
     qtApp();
     TempDir t;

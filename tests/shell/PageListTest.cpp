@@ -588,6 +588,20 @@ TEST_F(PageList, StartUpReopensTheFilesOfTheLastSession) {
             EXPECT_EQ(list.Active()->CaretY, 2);
         }
     }
+
+    // The first run: nothing has been written yet, and the file named on the command line is
+    // the page shown (without one, the first showing makes a new page).
+    TSettingsStore empty(t.file("first-run.conf"));
+    for (const bool withFile : {true, false}) {
+        SCOPED_TRACE(withFile ? "first run with a file" : "first run without a file");
+        TableHost h;
+        TPageList list(h, settings);
+        list.LoadFromSettings(empty,
+                              withFile ? std::vector<std::string>{d} : std::vector<std::string>{});
+        list.FirstShow();
+        ASSERT_EQ(list.Count(), 1);
+        EXPECT_EQ(list.ActiveFileName(), withFile ? d : "Untitled.bas");
+    }
 }
 
 TEST_F(PageList, AFileThatIsNoPlainFileOrTooLargeOpensNoPageAndSaysWhy) {

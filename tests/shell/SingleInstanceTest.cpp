@@ -3,6 +3,7 @@
 #include "platform/MessageLayer.h"
 #include "platform/Process.h"
 #include "platform/TextUtil.h"
+#include "shell/cProgramArguments.h"
 #include "shell/cSingleInstance.h"
 
 #include <chrono>
@@ -158,4 +159,32 @@ TEST(SingleInstance, AnUnsafeRuntimeFolderStopsTheStartWithAReason) {
     EXPECT_FALSE(first);
     EXPECT_FALSE(si.RunApplication());
     EXPECT_NE(si.StartError().find("is open to other users"), std::string::npos) << si.StartError();
+}
+
+TEST(ProgramArguments, TheToolkitsOwnOptionsAreNoFileNames) {
+    struct Case {
+        std::vector<const char*> argv; ///< after the program name
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"blink.bas"}, {"blink.bas"}},
+        {{"-style", "fusion", "blink.bas"}, {"blink.bas"}},
+        {{"--style", "fusion", "blink.bas", "other.bas"}, {"blink.bas", "other.bas"}},
+        {{"-style=fusion", "-platform", "offscreen", "blink.bas"}, {"blink.bas"}},
+        {{"-reverse", "--widgetcount", "-qmljsdebugger=port:1234", "a.bas"}, {"a.bas"}},
+        {{"-platformtheme", "kde", "-stylesheet", "look.qss", "-session", "x"}, {}},
+        {{"blink.bas", "-geometry", "800x600"}, {"blink.bas"}},
+        // What the toolkit does not take stays, in order: the first one is the file to open.
+        {{"-unknown", "blink.bas", "-", "--"}, {"-unknown", "blink.bas", "-", "--"}},
+        {{"./-style", "fusion"}, {"./-style", "fusion"}},
+        // A valued option at the end has nothing to take.
+        {{"blink.bas", "-style"}, {"blink.bas"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"TorvexIDE"};
+        argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+        SCOPED_TRACE(testing::PrintToString(c.kept));
+        EXPECT_EQ(ProgramArguments(int(argv.size()), argv.data()), c.kept);
+    }
 }
