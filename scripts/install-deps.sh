@@ -7,11 +7,12 @@ set -euo pipefail
 
 # Building and running: the compiler tool chain, Qt and QScintilla, the icons rendered at build
 # time, the assembler the bundled compiler runs, opening documents and web addresses, the
-# Python plug-in sample, plug-in icons drawn as SVG, a fixed-width font for the editor.
+# Python plug-in sample (and the window of its report), plug-in icons drawn as SVG, a
+# fixed-width font for the editor.
 run_packages=(
     build-essential cmake ninja-build ccache pkg-config
     qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev
-    librsvg2-bin gputils xdg-utils python3 libqt6svg6 fonts-dejavu-core
+    librsvg2-bin gputils xdg-utils python3 python3-tk libqt6svg6 fonts-dejavu-core
 )
 # Testing, benchmarks, fuzzing and packaging on top.
 test_packages=(
