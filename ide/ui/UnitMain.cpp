@@ -900,6 +900,9 @@ void TMainForm::ApplyGrayIcons(bool flag) {
     for (TPanelTitle* title : {m_explorerTitle, m_programTitle, m_resultsTitle})
         title->setGrayIcons(flag);
     updateTabs();
+    // The plug-ins' buttons (their menu items take the setting when the menu opens).
+    if (PluginToolbarModel())
+        BuildPluginToolbar();
 }
 
 void TMainForm::ApplyShowCaptions(bool flag) {

@@ -5,6 +5,7 @@
 
 #include "ui/UnitMainPluginMenu.h"
 
+#include "options/cEditorOptions.h"
 #include "plugins/cPluginMenu.h"
 #include "plugins/cPluginMgr.h"
 #include "plugins/cPluginToolbar.h"
@@ -27,13 +28,15 @@ namespace {
 /// The property of an item that names the definition file it starts.
 constexpr const char* kDefinitionProperty = "pluginDefinition";
 
-/// An icon from the plug-in strips' slot, both sizes, faded when disabled.
-QIcon stripIcon(const TPluginImageStrips& s, int slot) {
+/// An icon from the plug-in strips' slot, both sizes, faded when disabled, and in greys only
+/// when the toolbars show gray icons.
+QIcon stripIcon(const TPluginImageStrips& s, int slot, bool gray) {
     QIcon icon;
     if (slot < 0)
         return icon;
-    auto piece = [slot](const QImage& strip, int size) {
-        return QPixmap::fromImage(strip.copy(slot * size, 0, size, size));
+    auto piece = [slot, gray](const QImage& strip, int size) {
+        const QPixmap pm = QPixmap::fromImage(strip.copy(slot * size, 0, size, size));
+        return gray ? Desaturate(pm) : pm;
     };
     if (s.Small.width() >= (slot + 1) * 16) {
         icon.addPixmap(piece(s.Small, 16));
@@ -52,7 +55,7 @@ TMainPluginMenuState::TMainPluginMenuState() = default;
 TMainPluginMenuState::~TMainPluginMenuState() = default;
 
 QIcon TMainForm::PluginIcon(int imageIndex) const {
-    return stripIcon(PluginImages(), imageIndex);
+    return stripIcon(PluginImages(), imageIndex, EditorOptions().TVXGrayIcons);
 }
 
 void TMainForm::buildPluginMenu() {

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -567,6 +568,38 @@ TEST_F(PluginMenuWindow, TheShippedSamplesAreOnTheToolbarAndTheProgrammerInTheDr
               openMenu(main->PluginMenu()));
     emit main->ProgrammerMenu()->aboutToShow();
     EXPECT_EQ("Sample Programmer", main->ProgrammerMenu()->actions().last()->text().toStdString());
+
+    // "Gray Icons" reaches the plug-ins' buttons and menu items, and back.
+    auto grayOnly = [](const QIcon& icon) {
+        const QImage img = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 0 && (c.red() != c.green() || c.green() != c.blue()))
+                    return false;
+            }
+        return true;
+    };
+    auto pluginIcons = [&] {
+        std::vector<QIcon> icons;
+        for (QAction* a : main->ToolbarPlugin()->actions())
+            icons.push_back(a->icon());
+        emit main->PluginMenu()->aboutToShow();
+        for (QAction* a : main->PluginMenu()->actions())
+            if (!a->icon().isNull())
+                icons.push_back(a->icon());
+        return icons;
+    };
+    const size_t iconCount = pluginIcons().size();
+    ASSERT_GE(iconCount, 3u);
+    for (const bool gray : {true, false}) {
+        SCOPED_TRACE(gray ? "gray" : "coloured again");
+        main->Action(ActionName::PopToolGrayIcons)->trigger();
+        const std::vector<QIcon> icons = pluginIcons();
+        EXPECT_EQ(icons.size(), iconCount);
+        EXPECT_EQ(std::count_if(icons.begin(), icons.end(), grayOnly),
+                  gray ? long(icons.size()) : 0L);
+    }
 
     if (std::getenv("TORVEX_SHOT_DIR")) {
         // The menus as a person sees them: the View menu's Plugin menu, and the editor's
