@@ -343,14 +343,17 @@ TEST_F(Pages, FilesOpenAtShutdownAreReopened) {
     }
 }
 
-TEST_F(Pages, OnAFirstRunTheCommandLineFileIsNotOpened) {
+TEST_F(Pages, OnAFirstRunTheCommandLineFileIsOpened) {
+    // Nothing written yet (a file opened from the desktop is often how a program is first
+    // started): the file is the one page, not an untitled one.
     TempDir t;
     const std::string d = t.write("d.bas", "' d\r\n");
     TEnvironment env;
     env.Arguments << QString::fromStdString(d);
     auto m = start(env);
     EXPECT_EQ(m->PageCount(), 1);
-    EXPECT_EQ(m->ActivePage()->FileName, "Untitled.bas");
+    EXPECT_EQ(m->ActivePage()->FileName, d);
+    EXPECT_EQ(editorBytes(*m), "' d\r\n");
 }
 
 TEST_F(Pages, ReloadingFilesChangedOnDisk) {
