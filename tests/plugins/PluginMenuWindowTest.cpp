@@ -570,16 +570,6 @@ TEST_F(PluginMenuWindow, TheShippedSamplesAreOnTheToolbarAndTheProgrammerInTheDr
     EXPECT_EQ("Sample Programmer", main->ProgrammerMenu()->actions().last()->text().toStdString());
 
     // "Gray Icons" reaches the plug-ins' buttons and menu items, and back.
-    auto grayOnly = [](const QIcon& icon) {
-        const QImage img = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                if (c.alpha() > 0 && (c.red() != c.green() || c.green() != c.blue()))
-                    return false;
-            }
-        return true;
-    };
     auto pluginIcons = [&] {
         std::vector<QIcon> icons;
         for (QAction* a : main->ToolbarPlugin()->actions())
@@ -597,7 +587,7 @@ TEST_F(PluginMenuWindow, TheShippedSamplesAreOnTheToolbarAndTheProgrammerInTheDr
         main->Action(ActionName::PopToolGrayIcons)->trigger();
         const std::vector<QIcon> icons = pluginIcons();
         EXPECT_EQ(icons.size(), iconCount);
-        EXPECT_EQ(std::count_if(icons.begin(), icons.end(), grayOnly),
+        EXPECT_EQ(std::count_if(icons.begin(), icons.end(), testing_support::GrayOnly),
                   gray ? long(icons.size()) : 0L);
     }
 

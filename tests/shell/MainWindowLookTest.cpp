@@ -186,17 +186,7 @@ TEST_F(MainWindowLook, ProgramCaptionStartsBesideTheReadOnlySign) {
 }
 
 TEST_F(MainWindowLook, GrayIconsReachTheTitleBarsAndThePageTabs) {
-    // True when no pixel of the icon has colour (every opaque pixel is a grey).
-    auto gray = [](const QIcon& icon) {
-        const QImage img = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                if (c.alpha() > 0 && (c.red() != c.green() || c.green() != c.blue()))
-                    return false;
-            }
-        return true;
-    };
+    const auto gray = testing_support::GrayOnly;
     // The read-only sign of the program panel's title.
     QLabel* sign = nullptr;
     for (QLabel* l : m->findChild<QWidget*>("PanelDockProgram")->findChildren<QLabel*>())

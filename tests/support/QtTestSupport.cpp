@@ -40,4 +40,15 @@ void shot(QWidget& w, const char* name, const std::function<bool(const QWidget*)
     picture.save(QString(dir) + "/" + name + ".png");
 }
 
+bool GrayOnly(const QIcon& icon) {
+    const QImage img = icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.alpha() > 0 && (c.red() != c.green() || c.green() != c.blue()))
+                return false;
+        }
+    return true;
+}
+
 } // namespace testing_support

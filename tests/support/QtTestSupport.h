@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QTest>
 #include <functional>
 
@@ -19,5 +20,8 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs = 10000);
 /// without it). Visible windows of their own for which over is true (pop-up lists, hints) are
 /// drawn where they stand over it.
 void shot(QWidget& w, const char* name, const std::function<bool(const QWidget*)>& over = {});
+
+/// True when every opaque pixel of the icon's 16-pixel image is a grey (no colour at all).
+bool GrayOnly(const QIcon& icon);
 
 } // namespace testing_support
