@@ -30,16 +30,18 @@ void TDeclaredNames::grow() {
     // Entries (removed ones too) fill at most three quarters of the slots, so a probe ends soon.
     m_slotBits = m_slots.empty() ? kFirstSlotBits : m_slotBits + 1;
     m_slots.assign(size_t(1) << m_slotBits, kEmpty);
-    const size_t mask = m_slots.size() - 1;
     // The entries keep no hash (four bytes a name): each is worked out again from its spelling,
     // which happens only as often as the table doubles.
-    for (uint32_t e = 0; e < m_entries.size(); ++e) {
-        const uint32_t h = TSymTable::HashOf(spellingOf(m_entries[e]));
-        size_t s = home(h);
-        while (m_slots[s] != kEmpty)
-            s = (s + 1) & mask;
-        m_slots[s] = slotOf(e, h);
-    }
+    for (uint32_t e = 0; e < m_entries.size(); ++e)
+        place(e, TSymTable::HashOf(spellingOf(m_entries[e])));
+}
+
+void TDeclaredNames::place(uint32_t entry, uint32_t h) {
+    const size_t mask = m_slots.size() - 1;
+    size_t s = home(h);
+    while (m_slots[s] != kEmpty)
+        s = (s + 1) & mask;
+    m_slots[s] = slotOf(entry, h);
 }
 
 bool TDeclaredNames::Add(std::string_view name, const TSymDatabaseItem* item) {
@@ -58,11 +60,7 @@ bool TDeclaredNames::Add(std::string_view name, const TSymDatabaseItem* item) {
     m_entries.push_back(
         {uint32_t(m_text.size()), uint16_t(name.size()), uint8_t(known - m_items.begin()), 0});
     m_text.insert(m_text.end(), name.begin(), name.end());
-    const size_t mask = m_slots.size() - 1;
-    size_t s = home(h);
-    while (m_slots[s] != kEmpty)
-        s = (s + 1) & mask;
-    m_slots[s] = slotOf(e, h);
+    place(e, h);
     ++m_count;
     m_stamp = TSymTable::NewStamp();
     return true;

@@ -75,6 +75,8 @@ private:
         return size_t((h * 0x9E3779B1u) >> (32 - m_slotBits)) & (m_slots.size() - 1);
     }
     void grow();
+    /// Puts the entry into the first free slot from its hash's home on.
+    void place(uint32_t entry, uint32_t h);
 
     /// Entry numbers with their tags (slotOf), kEmpty where free; a power of two long, at most
     /// three quarters used.
